@@ -1,0 +1,8 @@
+// The command-line converters: each FILE is converted in place; with no FILE, or FILE "-",
+// standard input is converted to standard output.
+#pragma once
+
+#include "translate.h"
+
+// Returns the exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
+int RunCommand(Direction direction, int argc, char** argv);

@@ -1,0 +1,8 @@
+// The default beep that marks a successful conversion. The program sets the hook at start-up;
+// without one the beep is silent.
+#pragma once
+
+using BeepHook = void (*)();
+
+void SetBeepHook(BeepHook hook);
+void MessageBeep();

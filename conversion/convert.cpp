@@ -1,0 +1,36 @@
+#include "convert.h"
+
+#include "beep.h"
+#include "fileio.h"
+
+void ConvertCatToFxi(const std::string& loadfilename) {
+    ConvertFile(Direction::CatToFxi, loadfilename);
+}
+
+void ConvertFxiToCat(const std::string& loadfilename) {
+    ConvertFile(Direction::FxiToCat, loadfilename);
+}
+
+// The converted text goes to a temporary file beside the input, which takes the input's place
+// only once it is complete and on the disk. Until then the input is untouched, and a failure
+// removes the temporary file again.
+void ConvertFile(Direction direction, const std::string& loadfilename) {
+    // Through a symbolic link, the file it points to is converted and the link stays.
+    const std::string target = ResolveLinks(loadfilename);
+    const std::string savefilename = target + "contmp";
+
+    File input = File::OpenForReading(target);
+    const FileAttributes attributes = input.Attributes();
+    CheckWritable(target, attributes);
+
+    TemporaryFile output(savefilename);
+    output.file().SetAttributes(attributes);
+    ConvertStream(direction, input, output.file());
+    output.file().Sync();
+    output.file().Close();
+    input.Close();
+
+    ReplaceFile(savefilename, target);
+    output.Keep();
+    MessageBeep();
+}

@@ -1,0 +1,43 @@
+// The two conversion loops over whole buffers, and the streaming conversion that runs them over a
+// source of any length with constant memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Direction { CatToFxi, FxiToCat };
+
+// CAT text to FXI text: every newline symbol is dropped, every other byte translated. Writes at
+// most n bytes to out and returns how many.
+std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+
+// The previous byte read, as read; a run of CR and LF bytes gets one newline symbol in front of
+// its first byte. A fresh text starts as if after the letter a.
+struct FxiToCatState {
+    std::uint8_t lastch = 'a';
+};
+
+// FXI text to CAT text. Writes at most 2 * n bytes to out and returns how many.
+std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                          FxiToCatState& state);
+
+class ByteSource {
+  public:
+    // Up to size bytes; 0 only at the end.
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t size) = 0;
+
+  protected:
+    ~ByteSource() = default;
+};
+
+class ByteSink {
+  public:
+    virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+
+  protected:
+    ~ByteSink() = default;
+};
+
+// Converts the text of in, which ends at the first 0x1A or at the end of the source, and writes
+// the result to out. Nothing is appended.
+void ConvertStream(Direction direction, ByteSource& in, ByteSink& out);

@@ -1,0 +1,136 @@
+#include "support.h"
+
+#include "beep.h"
+#include "errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Bytes B(std::initializer_list<int> values) {
+    Bytes bytes;
+    for (const int v : values) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    return bytes;
+}
+
+Bytes B(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/varnel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Tests take write access away; give it back so that everything can go.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            ::chmod(entry.path().c_str(), 0700);
+        }
+    }
+    ::chmod(path_.c_str(), 0700);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteBytes(const std::string& name, const Bytes& bytes, mode_t mode) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fchmod(fd, mode) != 0 || ::close(fd) != 0) {
+        throw std::runtime_error("cannot write " + name);
+    }
+}
+
+Bytes ReadBytes(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) {
+        throw std::runtime_error("cannot read " + name);
+    }
+    Bytes bytes;
+    std::uint8_t buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool Exists(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+int InChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        int status = 120;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int ConvertInChild(const std::function<void()>& convert, const std::function<void()>& before) {
+    return InChild([&] {
+        before();
+        try {
+            convert();
+            return 0;
+        } catch (const EInOutError& e) {
+            return e.ErrorCode() & 0xFF;
+        }
+    });
+}
+
+namespace {
+int beeps = 0;
+}
+
+BeepCounter::BeepCounter() {
+    beeps = 0;
+    SetBeepHook([] { ++beeps; });
+}
+
+BeepCounter::~BeepCounter() {
+    SetBeepHook(nullptr);
+}
+
+int BeepCounter::count() const {
+    return beeps;
+}

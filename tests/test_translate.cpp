@@ -1,0 +1,123 @@
+#include "support.h"
+#include "tokens.h"
+#include "translate.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// A source that hands out its bytes in pieces of the given sizes, in turn.
+class PiecewiseSource : public ByteSource {
+  public:
+    PiecewiseSource(Bytes bytes, std::vector<std::size_t> pieces)
+        : bytes_(std::move(bytes)), pieces_(std::move(pieces)) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t piece = pieces_[turn_++ % pieces_.size()];
+        const std::size_t n = std::min({size, piece, bytes_.size() - at_});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
+        at_ += n;
+        return n;
+    }
+    std::size_t consumed() const { return at_; }
+
+  private:
+    Bytes bytes_;
+    std::vector<std::size_t> pieces_;
+    std::size_t at_ = 0, turn_ = 0;
+};
+
+class CollectingSink : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+    }
+    Bytes bytes;
+};
+
+Bytes Convert(Direction direction, const Bytes& text, std::vector<std::size_t> pieces = {1 << 20}) {
+    PiecewiseSource source(text, std::move(pieces));
+    CollectingSink sink;
+    ConvertStream(direction, source, sink);
+    return sink.bytes;
+}
+
+struct Case {
+    const char* what;
+    Bytes in, out;
+};
+
+TEST(Translate, CatToFxi) {
+    const Case cases[] = {
+        {"symbols translated, newline symbols dropped", B({'2', 135, 'A', 183, 13, 10}),
+         B({'2', 222, 'A', 13, 10})},
+        {"a newline symbol inside a line", B({'A', 183, 'B'}), B({'A', 'B'})},
+        {"only newline symbols", B({183, 183, 183}), B({})},
+        {"FXI text read as CAT text changes", B({153, 222}), B({153, 244})},
+        {"empty", B({}), B({})},
+        {"text ends at 0x1A", B({'A', 26, 'B', 135}), B({'A'})},
+        {"0x1A first", B({26, 'A'}), B({})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(Direction::CatToFxi, c.in), c.out) << c.what;
+    }
+}
+
+TEST(Translate, FxiToCat) {
+    const Case cases[] = {
+        {"symbols translated, newline symbol added", B({'2', 222, 'A', 13, 10}),
+         B({'2', 135, 'A', 183, 13, 10})},
+        {"first line end of a text gets one", B({13, 10, 13, 10, 'A'}),
+         B({183, 13, 10, 13, 10, 'A'})},
+        {"bare LF line ends", B({'A', 10, 'B', 10}), B({'A', 183, 10, 'B', 183, 10})},
+        {"LF CR is one run too", B({'A', 10, 13, 'B'}), B({'A', 183, 10, 13, 'B'})},
+        {"no line end at the end", B({'A', 'B'}), B({'A', 'B'})},
+        {"CAT text doubles its newline symbols", B({'A', 183, 13, 10}), B({'A', 183, 183, 13, 10})},
+        {"empty", B({}), B({})},
+        {"text ends at 0x1A", B({'A', 13, 26, 10}), B({'A', 183, 13})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(Direction::FxiToCat, c.in), c.out) << c.what;
+    }
+}
+
+// A realistic program text with every byte value in it, including line ends at many places.
+Bytes SampleText(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes text(size);
+    for (auto& b : text) {
+        const unsigned r = random() % 16;
+        b = static_cast<std::uint8_t>(r < 2 ? "\r\n"[r] : r < 4 ? 128 + random() % 128 : 32 + r);
+        if (b == EndOfText) {
+            b = 'x';
+        }
+    }
+    return text;
+}
+
+TEST(Translate, ResultDoesNotDependOnHowTheInputArrives) {
+    Bytes text = SampleText(200'000, 1);
+    text[150'000] = EndOfText; // beyond the first buffers
+    for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+        const Bytes whole = Convert(direction, text);
+        EXPECT_EQ(Convert(direction, text, {1}), whole);
+        EXPECT_EQ(Convert(direction, text, {1, 2, 3, 65536, 7}), whole);
+        EXPECT_EQ(Convert(direction, text, {65535, 65537}), whole);
+    }
+    // A CR at the end of one read and its LF at the start of the next make one run.
+    EXPECT_EQ(Convert(Direction::FxiToCat, B({'A', 13, 10, 'B'}), {2, 2}),
+              B({'A', 183, 13, 10, 'B'}));
+}
+
+TEST(Translate, ReadingStopsAtTheEndOfText) {
+    Bytes text(300'000, 'A');
+    text[70'000] = EndOfText;
+    PiecewiseSource source(text, {65536});
+    CollectingSink sink;
+    ConvertStream(Direction::CatToFxi, source, sink);
+    EXPECT_EQ(sink.bytes.size(), 70'000u);
+    EXPECT_LT(source.consumed(), 140'000u);
+}
+
+} // namespace
