@@ -47,8 +47,8 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
 }
 
 void ConvertStream(Direction direction, ByteSource& in, ByteSink& out) {
-    const auto input = std::make_unique<std::uint8_t[]>(BufferSize);
-    const auto output = std::make_unique<std::uint8_t[]>(2 * BufferSize);
+    const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
+    const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(2 * BufferSize);
     FxiToCatState state;
     for (;;) {
         std::size_t n = in.Read(input.get(), BufferSize);

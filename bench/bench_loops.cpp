@@ -1,0 +1,60 @@
+// Speed of the two byte loops in memory, on a realistic program text: mostly ASCII, about 10%
+// symbol bytes, lines of 5 to 40 characters.
+#include "tokens.h"
+#include "translate.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t TextSize = 1 << 20;
+
+std::vector<std::uint8_t> ProgramText(bool cat) {
+    std::mt19937 random(42);
+    std::vector<std::uint8_t> text;
+    while (text.size() < TextSize) {
+        const int length = 5 + static_cast<int>(random() % 36);
+        for (int i = 0; i < length; ++i) {
+            text.push_back(random() % 10 == 0
+                               ? static_cast<std::uint8_t>(tokarr[2 * (random() % NoOfPairs) + !cat])
+                               : static_cast<std::uint8_t>(' ' + random() % 95));
+        }
+        if (cat) {
+            text.push_back(NewlineSymbol);
+        }
+        text.push_back('\r');
+        text.push_back('\n');
+    }
+    text.resize(TextSize);
+    return text;
+}
+
+void CatToFxi(benchmark::State& state) {
+    const auto text = ProgramText(true);
+    std::vector<std::uint8_t> out(text.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CatToFxiBlock(text.data(), text.size(), out.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void FxiToCat(benchmark::State& state) {
+    const auto text = ProgramText(false);
+    std::vector<std::uint8_t> out(2 * text.size());
+    for (auto _ : state) {
+        FxiToCatState lines;
+        benchmark::DoNotOptimize(FxiToCatBlock(text.data(), text.size(), out.data(), lines));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(CatToFxi);
+BENCHMARK(FxiToCat);
+
+} // namespace
+
+BENCHMARK_MAIN();
