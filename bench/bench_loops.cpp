@@ -17,9 +17,9 @@ std::vector<std::uint8_t> ProgramText(bool cat) {
     while (text.size() < TextSize) {
         const int length = 5 + static_cast<int>(random() % 36);
         for (int i = 0; i < length; ++i) {
-            text.push_back(random() % 10 == 0
-                               ? static_cast<std::uint8_t>(tokarr[2 * (random() % NoOfPairs) + !cat])
-                               : static_cast<std::uint8_t>(' ' + random() % 95));
+            text.push_back(random() % 10 == 0 ? static_cast<std::uint8_t>(
+                                                    tokarr[2 * (random() % NoOfPairs) + !cat])
+                                              : static_cast<std::uint8_t>(' ' + random() % 95));
         }
         if (cat) {
             text.push_back(NewlineSymbol);

@@ -45,7 +45,7 @@ Bytes Model(Direction direction, const Bytes& text) {
 
 // Hands out the text in pieces whose sizes come from the fuzzer's own bytes.
 class PieceSource : public ByteSource {
-public:
+  public:
     PieceSource(const Bytes& text, const Bytes& sizes) : text_(text), sizes_(sizes) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
         std::size_t piece = sizes_.empty() ? size : 1 + sizes_[turn_++ % sizes_.size()] * 301u;
@@ -55,14 +55,14 @@ public:
         return piece;
     }
 
-private:
+  private:
     const Bytes& text_;
     const Bytes& sizes_;
     std::size_t at_ = 0, turn_ = 0;
 };
 
 class Collect : public ByteSink {
-public:
+  public:
     void Write(const std::uint8_t* data, std::size_t size) override {
         bytes.insert(bytes.end(), data, data + size);
     }

@@ -1,0 +1,11 @@
+// "Help on Using this program": how to use the program.
+#pragma once
+
+#include "infoform.h"
+
+class TForm2 : public TInfoForm {
+  public:
+    TForm2();
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,11 @@
+// "Help on Lists and Matrices": how to carry lists and matrices across.
+#pragma once
+
+#include "infoform.h"
+
+class TForm3 : public TInfoForm {
+  public:
+    TForm3();
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,11 @@
+// "Source Code": the source of the conversion and of the main window's click handlers.
+#pragma once
+
+#include "infoform.h"
+
+class TForm5 : public TInfoForm {
+  public:
+    TForm5();
+};
+
+extern TForm5* Form5;

@@ -1,0 +1,11 @@
+// "Ascii Code Information": the character codes of both texts, made from the token table.
+#pragma once
+
+#include "infoform.h"
+
+class TForm6 : public TInfoForm {
+  public:
+    TForm6();
+};
+
+extern TForm6* Form6;

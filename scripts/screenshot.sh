@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the main window as it opens under a virtual X server.
+# Usage: scripts/screenshot.sh [BUILD_DIR] [WINDOW_TITLE] [OUTPUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+title=${2:-Varnel v2}
+output=${3:-docs/screenshot.png}
+command -v import >/dev/null && command -v xdotool >/dev/null || {
+  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends imagemagick xdotool
+}
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$build/app/varnel" >/dev/null 2>&1 &
+app=$!
+for _ in $(seq 100); do
+  id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+sleep 0.5
+mkdir -p "$(dirname "$output")"
+import -window "$id" "$output"
+echo "wrote $output"

@@ -1,0 +1,523 @@
+// The windows, driven through their real widgets on Qt's offscreen platform.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "startup.h"
+#include "support.h"
+#include "tokens.h"
+#include "toolkit.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::vector<TInfoForm*> InfoForms() {
+    return {Form2, Form3, Form4, Form5, Form6};
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    }
+    void TearDown() override {
+        for (TInfoForm* form : InfoForms()) {
+            form->hide();
+        }
+    }
+};
+
+// Runs each step, in turn, once a modal window other than the one before is on top; each step
+// gets that window. A step that never comes fails the test instead of hanging it.
+class ModalScript {
+  public:
+    explicit ModalScript(std::vector<std::function<void(QWidget*)>> steps)
+        : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    ~ModalScript() { EXPECT_EQ(done_, steps_.size()) << "a modal window did not come"; }
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != last_ && modal->isVisible() && done_ < steps_.size()) {
+            last_ = modal;
+            idle_ = 0;
+            // Run from an event of its own: a step may open a modal window in turn, and this
+            // timer does not fire again until its own handler has returned.
+            QTimer::singleShot(0, &timer_, [this, modal, step = done_++] { steps_[step](modal); });
+            return;
+        }
+        // A window that stays up about five seconds after its step, or one that never comes,
+        // fails the test instead of hanging it.
+        if (modal != nullptr && ++idle_ > 500) {
+            ADD_FAILURE() << "a modal window stayed open: " << modal->metaObject()->className();
+            idle_ = 0;
+            modal->close();
+        }
+    }
+
+    std::vector<std::function<void(QWidget*)>> steps_;
+    std::size_t done_ = 0;
+    int idle_ = 0;
+    QWidget* last_ = nullptr;
+    QTimer timer_;
+};
+
+QFileDialog* FileDialogOf(QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+}
+
+// Enters a file name in the file dialog and confirms it with Return.
+void ChooseFile(QWidget* modal, const QString& name) {
+    auto* edit = FileDialogOf(modal)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A click or key as the window system delivers it, so that a window blocked by a modal one
+// does not get it.
+void ClickThroughWindow(QWidget* control) {
+    QWidget* window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(window, control->rect().center()));
+}
+void KeyThroughWindow(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+void Cancel(QWidget* modal) {
+    QTest::keyClick(modal, Qt::Key_Escape);
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/varnel", "varnel"},
+        {"/opt/VARNEL.EXE", "Varnel"},
+        {"/x/My.Prog.exe", "My"},
+        {"vArNeL", "varnel"},
+    };
+    for (const auto& [file, title] : cases) {
+        EXPECT_EQ(ApplicationTitle(QString::fromLatin1(file)), QString::fromLatin1(title));
+    }
+}
+
+TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
+    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Varnel v2"));
+    for (TInfoForm* form : InfoForms()) {
+        EXPECT_FALSE(form->isVisible()) << form->windowTitle().toStdString();
+    }
+    const std::pair<TInfoForm*, const char*> captions[] = {
+        {Form2, "Help on Using this program"},
+        {Form3, "Help on Lists and Matrices"},
+        {Form4, "Limitations"},
+        {Form5, "Source Code"},
+        {Form6, "Ascii Code Information"},
+    };
+    for (const auto& [form, caption] : captions) {
+        EXPECT_EQ(form->windowTitle(), QString::fromLatin1(caption));
+    }
+}
+
+TEST_F(Windows, DesignSizesAreScaledToTheScreen) {
+    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+    EXPECT_EQ(Scaled(120), dpi);
+    EXPECT_EQ(Form1->pos(), QPoint(Scaled(241), Scaled(104)));
+    EXPECT_EQ(Form1->size(), QSize(Scaled(261), Scaled(286)));
+    EXPECT_EQ(Form1->Button1->geometry(), QRect(Scaled(40), Scaled(200), Scaled(177), Scaled(25)));
+    EXPECT_EQ(Form1->Button7->geometry(), QRect(Scaled(40), Scaled(136), Scaled(177), Scaled(25)));
+    EXPECT_EQ(Form1->font().pixelSize(), Scaled(13));
+
+    Form2->ShowWindow();
+    EXPECT_EQ(Form2->size(), QSize(Scaled(464), Scaled(300)));
+    EXPECT_EQ(Form2->Panel1->geometry(),
+              QRect(0, Form2->height() - Scaled(41), Form2->width(), Scaled(41)));
+    EXPECT_EQ(Form2->Button1->geometry(), QRect(Scaled(194), Scaled(8), Scaled(75), Scaled(25)));
+    EXPECT_EQ(Form2->Memo1->geometry(), QRect(0, 0, Form2->width(), Form2->height() - Scaled(41)));
+    EXPECT_EQ(Form6->Memo1->font().family(), QStringLiteral("Courier New"));
+}
+
+TEST_F(Windows, TabFollowsTheButtonsInTheirOrder) {
+    const std::vector<QWidget*> order = {Form1->Button1, Form1->Button2, Form1->Button3,
+                                         Form1->Button4, Form1->Button5, Form1->Button6,
+                                         Form1->Button7};
+    EXPECT_EQ(QApplication::focusWidget(), order[0]);
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), order.back());
+}
+
+TEST_F(Windows, ModelessWindowsComeToTheFrontAndKeepTheirPlace) {
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button7, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form5));
+    EXPECT_TRUE(Form2->isVisible() && Form4->isVisible() && Form1->isVisible());
+
+    // Shown again while visible: the same window, brought to the front.
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form2));
+    EXPECT_EQ(QApplication::topLevelWidgets().count(Form2), 1);
+
+    // Closed with its button and shown again: the text is where it was.
+    QScrollBar* bar = Form5->Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    QTest::mouseClick(Form5->Button1, Qt::LeftButton);
+    EXPECT_FALSE(Form5->isVisible());
+    QTest::keyClick(Form1->Button7, Qt::Key_Space);
+    EXPECT_TRUE(Form5->isVisible());
+    EXPECT_EQ(bar->value(), place);
+}
+
+TEST_F(Windows, AltWithTheUnderlinedLetterPressesTheButton) {
+    Form2->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+    KeyThroughWindow(Form2, Qt::Key_O, Qt::AltModifier);
+    // The button shows itself pressed for a moment before it clicks.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->isVisible(); }, 2000));
+
+    // The "Limitations" button has no such key.
+    Form4->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form4));
+    KeyThroughWindow(Form4, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(Form4->isVisible());
+    QTest::keyClick(Form4->Button1, Qt::Key_Space);
+    EXPECT_FALSE(Form4->isVisible());
+}
+
+TEST_F(Windows, TextCanBeSelectedAndCopiedButNotChanged) {
+    for (TInfoForm* form : InfoForms()) {
+        form->ShowWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        const QString text = form->Memo1->toPlainText();
+        ASSERT_FALSE(text.isEmpty());
+        form->Memo1->setFocus();
+        QTest::keyClicks(form->Memo1, QStringLiteral("typed"));
+        QTest::keyClick(form->Memo1, Qt::Key_Delete);
+        QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(form->Memo1->toPlainText(), text);
+        QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+        EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+        EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        form->hide();
+    }
+}
+
+TEST_F(Windows, ListsAndMatricesHelpBlocksTheMainWindowUntilClosed) {
+    int result = -1;
+    const ModalScript script({[&](QWidget* modal) {
+        EXPECT_EQ(modal, Form3);
+        ClickThroughWindow(Form1->Button2); // blocked
+        EXPECT_FALSE(Form2->isVisible());
+        KeyThroughWindow(Form3, Qt::Key_O, Qt::AltModifier);
+    }});
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    result = Form3->result();
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(result, QDialog::Rejected);
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    EXPECT_TRUE(Form2->isVisible());
+}
+
+TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const BeepCounter beeps;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            EXPECT_TRUE(FileDialogOf(modal)->windowTitle().size() > 0); // the standard title
+            ChooseFile(modal, Q(name));
+        }});
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // a success shows nothing
+
+    // The other button's dialog starts on the file chosen last; confirming it converts back.
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            EXPECT_EQ(FileDialogOf(modal)->selectedFiles(), QStringList{Q(name)});
+            QTest::keyClick(modal, Qt::Key_Return);
+        }});
+        QTest::keyClick(Form1->Button3, Qt::Key_Space);
+    }
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 2);
+}
+
+TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", B({135, 183, 13, 10}));
+    const BeepCounter beeps;
+    for (QPushButton* button : {Form1->Button1, Form1->Button3}) {
+        const ModalScript script({Cancel});
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135, 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 0);
+}
+
+TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
+    const TempDir dir;
+    WriteBytes(dir / "noext", B({135}));
+    WriteBytes(dir / "typed.txt", B({135}));
+    QStringList filters;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            QFileDialog* dialog = FileDialogOf(modal);
+            filters = dialog->nameFilters();
+            EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Text Files (*.txt)"));
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+            // A name typed without extension is taken with the default one.
+            ChooseFile(modal, Q(dir / "typed"));
+        }});
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Text Files (*.txt)"),
+                                    QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(ReadBytes(dir / "typed.txt"), B({222}));
+
+    // "All Files (*.*)" shows files without a point too, and the choice of filter is kept.
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            auto* combo = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(combo, nullptr);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            auto* model = modal->findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->nameFilters(), QStringList{QStringLiteral("*")});
+            ChooseFile(modal, Q(dir / "noext"));
+        }});
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "noext"), B({222}));
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            EXPECT_EQ(FileDialogOf(modal)->selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+            Cancel(modal);
+        }});
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    }
+}
+
+TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
+    const TempDir dir;
+    const BeepCounter beeps;
+    QString refusal;
+    {
+        const ModalScript script({
+            [&](QWidget* modal) { ChooseFile(modal, Q(dir / "missing.txt")); },
+            [&](QWidget* box) { // the dialog's own warning; the dialog stays open
+                refusal = box->windowTitle();
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            Cancel,
+        });
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_FALSE(refusal.isNull());
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    EXPECT_EQ(beeps.count(), 0);
+}
+
+TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
+    const TempDir dir;
+    WriteBytes(dir / "locked.txt", B({135}), 0444);
+    WriteBytes(dir / "free.txt", B({135}));
+    const BeepCounter beeps;
+    int boxes = 0;
+    {
+        const ModalScript script({
+            [&](QWidget* modal) { ChooseFile(modal, Q(dir / "locked.txt")); },
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                ++boxes;
+                EXPECT_EQ(box->text(), QStringLiteral("File access denied."));
+                EXPECT_EQ(box->windowTitle(), Application->Title());
+                EXPECT_EQ(box->icon(), QMessageBox::Critical);
+                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+        });
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(ReadBytes(dir / "locked.txt"), B({135}));
+    EXPECT_EQ(beeps.count(), 0);
+
+    {
+        const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(dir / "free.txt")); }});
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "free.txt"), B({222}));
+    EXPECT_EQ(beeps.count(), 1);
+}
+
+// Splits a line of the character-code window into its columns.
+struct CodeLine {
+    std::string mnemonic, cat, fxi, description;
+};
+CodeLine Columns(const QString& line) {
+    const std::string s = line.toStdString();
+    CodeLine c;
+    c.mnemonic = QString::fromStdString(s.substr(0, 8)).trimmed().toStdString();
+    c.cat = s.substr(8, 8);
+    const auto comma = s.find(',', 16);
+    c.fxi = s.substr(16, comma - 16 + 1);
+    c.description = s.substr(comma + 1);
+    return c;
+}
+
+TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
+    const QStringList lines = Form6->Memo1->toPlainText().split(u'\n');
+    ASSERT_GT(lines.size(), 1 + int(tokdisplayorder.size()));
+    EXPECT_EQ(lines[0], QStringLiteral("        FA122   CasioFX"));
+    for (std::size_t row = 0; row < tokdisplayorder.size(); ++row) {
+        const QString& line = lines[int(row) + 1];
+        const int cat = tokdisplayorder[row];
+        if (cat == 0) {
+            EXPECT_EQ(line, QString()) << "the hexadecimal C has an empty line";
+            continue;
+        }
+        int pair = 0;
+        while (tokarr[2 * pair] != cat) {
+            ++pair;
+        }
+        const CodeLine c = Columns(line);
+        EXPECT_EQ(c.mnemonic, toknames[std::size_t(pair)].mnemonic) << line.toStdString();
+        EXPECT_EQ(c.cat, (std::to_string(cat) + ",").append(8, ' ').substr(0, 8));
+        EXPECT_EQ(c.fxi, std::to_string(tokarr[2 * pair + 1]) + ",");
+        EXPECT_EQ(c.description.substr(0, 4), "   {");
+        EXPECT_EQ(c.description.back(), '}');
+    }
+    const QString rule(53, u'-');
+    const int first = int(tokdisplayorder.size()) + 1;
+    EXPECT_EQ(lines[first], rule);
+    EXPECT_EQ(lines[first + 1],
+              QStringLiteral("The following cannot be translated from FXI to CAT:"));
+    for (int i = 0; i < 5; ++i) {
+        const CodeLine c = Columns(lines[first + 2 + i]);
+        EXPECT_EQ(c.cat, "na,     ");
+        EXPECT_EQ(c.fxi, std::to_string(std::array{240, 241, 242, 243, 128}[std::size_t(i)]) + ",");
+    }
+    const int second =
+        int(lines.indexOf(QStringLiteral("The following cannot be translated from CAT to FXI:")));
+    ASSERT_GT(second, first);
+    const std::pair<int, const char*> catOnly[] = {{140, "236,"}, {183, "na,"},  {209, "97,"},
+                                                   {211, "98,"},  {205, "43,"},  {212, "99,"},
+                                                   {214, "100,"}, {216, "101,"}, {221, "88,"}};
+    for (int i = 0; i < 9; ++i) {
+        const CodeLine c = Columns(lines[second + 1 + i]);
+        EXPECT_EQ(c.cat.substr(0, 4), std::to_string(catOnly[i].first) + ",");
+        EXPECT_EQ(c.fxi, catOnly[i].second);
+    }
+    EXPECT_EQ(Columns(lines[second + 1]).mnemonic, "\\C");
+    EXPECT_EQ(Columns(lines[second + 2]).mnemonic, "\\n");
+    EXPECT_EQ(lines[second + 10], rule);
+    EXPECT_TRUE(lines[second + 11].startsWith(QStringLiteral("Notes")));
+}
+
+TEST(SourceCode, ShowsTheSourcesTheProgramWasBuiltFrom) {
+    const QString shown = Form5->Memo1->toPlainText();
+    for (const char* name :
+         {"conversion/tokens.h", "conversion/tokens.cpp", "conversion/translate.cpp",
+          "conversion/convert.cpp", "forms/Unit1.cpp"}) {
+        QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(file.readAll()))) << name;
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("void TForm1::Button1Click()")));
+}
+
+TEST(HelpTexts, HoldTheirQuotedLines) {
+    const std::pair<TInfoForm*, std::vector<const char*>> cases[] = {
+        {Form2,
+         {"Varnel    version 2  ( for Windows 95 )", "for Casio Graphic Calculator Programs"}},
+        {Form3,
+         {"Varnel        ( for Windows 95 )", "for Casio Graphic Calculator Programs",
+          "e.g. {1,2,0,0.1,3,4}->List 1", "[[1,2,0,0][0,0,4,3]]->Mat A    etc..",
+          "(Dim is on menu: optn f1 f3) ", "9->Dim List 1        ; a list with 9 entries",
+          "{3,4}->Dim Mat A     ; a 3 x 4 matrix",
+          "Seq(0,X,1,9,1)->List 1  ; a list with 9 entries", "Seq(0,X,1,M,1)->List 1",
+          "List->Mat(List 1)        ;List->Mat( is on menu: optn f1 f2", "Mat Ans->Mat A",
+          "For 1->J To (N-1)        ; you could use any variable in place of J",
+          "Augment(Mat A,Mat Ans)   ; Augment( is on menu: optn f2 f5", "Next", "0Identity N"}},
+    };
+    for (const auto& [form, quoted] : cases) {
+        const QStringList lines = form->Memo1->toPlainText().split(u'\n');
+        for (const char* line : quoted) {
+            EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+        }
+    }
+    // The six lines that dimension a matrix stand together, in order.
+    const QStringList lines = Form3->Memo1->toPlainText().split(u'\n');
+    const auto at = lines.indexOf(QStringLiteral("Seq(0,X,1,M,1)->List 1"));
+    EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
+}
+
+TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
+    Form2->ShowWindow();
+    Form6->ShowWindow();
+    QTimer::singleShot(0, [] { Form1->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    TApplication application(argc, argv);
+    CreateForms();
+    return RUN_ALL_TESTS();
+}
