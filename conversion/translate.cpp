@@ -1,6 +1,7 @@
 #include "translate.h"
 
 #include "tokens.h"
+#include "translate_x86.h"
 
 #include <cstring>
 #include <memory>
@@ -17,20 +18,19 @@ constexpr std::array<std::uint8_t, 256> IsLineEnd = [] {
     return table;
 }();
 
-} // namespace
-
-std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+// The plain loops: one byte a step, no branch in the loop body.
+std::size_t CatToFxiBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
     std::size_t written = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = in[i];
-        // Always store, advance only past kept bytes: no branch in the loop.
+        // Always store, advance only past kept bytes.
         out[written] = CheckCatCh(b);
         written += b != NewlineSymbol;
     }
     return written;
 }
 
-std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+std::size_t FxiToCatBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                           FxiToCatState& state) {
     std::size_t written = 0;
     std::uint8_t lastch = state.lastch;
@@ -46,27 +46,53 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return written;
 }
 
+} // namespace
+
+std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+    BlockProgress done;
+#if VARNEL_VECTOR_LOOPS
+    if (HaveVectorLoops()) {
+        done = CatToFxiVector(in, n, out);
+    }
+#endif
+    return done.written + CatToFxiBytes(in + done.read, n - done.read, out + done.written);
+}
+
+std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                          FxiToCatState& state) {
+    BlockProgress done;
+#if VARNEL_VECTOR_LOOPS
+    if (HaveVectorLoops()) {
+        done = FxiToCatVector(in, n, out, state);
+    }
+#endif
+    return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);
+}
+
 void ConvertStream(Direction direction, ByteSource& in, ByteSink& out) {
     const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
-    const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(2 * BufferSize);
+    // Converted text waits here until a whole number of buffers can be written: the output is
+    // then written in equal, aligned pieces, which file systems store fastest. It never holds
+    // more than one buffer's worth left over plus the converted text of one input buffer.
+    const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(3 * BufferSize);
+    std::size_t pending = 0;
     FxiToCatState state;
-    for (;;) {
+    for (bool end = false; !end;) {
         std::size_t n = in.Read(input.get(), BufferSize);
-        if (n == 0) {
-            return;
+        const void* eot = std::memchr(input.get(), EndOfText, n);
+        if (eot != nullptr) {
+            n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - input.get());
         }
-        const void* end = std::memchr(input.get(), EndOfText, n);
-        if (end != nullptr) {
-            n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - input.get());
-        }
-        const std::size_t m = direction == Direction::CatToFxi
-                                  ? CatToFxiBlock(input.get(), n, output.get())
-                                  : FxiToCatBlock(input.get(), n, output.get(), state);
-        if (m > 0) {
-            out.Write(output.get(), m);
-        }
-        if (end != nullptr) {
-            return;
+        end = n == 0 || eot != nullptr;
+        std::uint8_t* at = output.get() + pending;
+        pending += direction == Direction::CatToFxi ? CatToFxiBlock(input.get(), n, at)
+                                                    : FxiToCatBlock(input.get(), n, at, state);
+        const std::size_t whole = end ? pending : pending - pending % BufferSize;
+        if (whole > 0) {
+            out.Write(output.get(), whole);
+            // Fewer than BufferSize bytes remain, so they do not overlap what they move to.
+            std::memcpy(output.get(), output.get() + whole, pending - whole);
+            pending -= whole;
         }
     }
 }

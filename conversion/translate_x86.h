@@ -1,0 +1,24 @@
+// The conversion loops for x86-64 processors with AVX2: 32 bytes a step, with the same results as
+// the plain loops. Each converts the leading whole 32-byte steps of the input and says how far it
+// got; the caller finishes the rest byte by byte.
+#pragma once
+
+#include "translate.h"
+
+struct BlockProgress {
+    std::size_t read = 0;
+    std::size_t written = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARNEL_VECTOR_LOOPS 1
+
+// True when this processor can run the loops below.
+bool HaveVectorLoops();
+
+BlockProgress CatToFxiVector(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+BlockProgress FxiToCatVector(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                             FxiToCatState& state);
+#else
+#define VARNEL_VECTOR_LOOPS 0
+#endif
