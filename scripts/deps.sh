@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-liberation
-  xvfb xauth x11-utils time
+  xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
 )
 
 missing=()
