@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the main window as it opens under a virtual X server.
+# Makes docs/screenshot.png: the main window as it opens under a virtual X server, framed by a
+# window manager.
 # Usage: scripts/screenshot.sh [BUILD_DIR] [WINDOW_TITLE] [OUTPUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 title=${2:-Varnel v2}
 output=${3:-docs/screenshot.png}
-command -v import >/dev/null && command -v xdotool >/dev/null || {
+command -v import >/dev/null && command -v xdotool >/dev/null && command -v openbox >/dev/null || {
   sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends imagemagick xdotool
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends imagemagick xdotool openbox
 }
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+app=
+wm=
+trap 'kill $app $wm $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
 "$build/app/varnel" >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 100); do
@@ -24,5 +30,5 @@ for _ in $(seq 100); do
 done
 sleep 0.5
 mkdir -p "$(dirname "$output")"
-import -window "$id" "$output"
+import -frame -window "$id" "$output"
 echo "wrote $output"
