@@ -1,9 +1,10 @@
 // libFuzzer target: the streaming conversion, fed in pieces of random sizes, must give exactly what
 // a plain byte-by-byte model of the conversion gives for the whole text.
+#include "streams.h"
 #include "tokens.h"
 #include "translate.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -43,32 +44,6 @@ Bytes Model(Direction direction, const Bytes& text) {
     return out;
 }
 
-// Hands out the text in pieces whose sizes come from the fuzzer's own bytes.
-class PieceSource : public ByteSource {
-  public:
-    PieceSource(const Bytes& text, const Bytes& sizes) : text_(text), sizes_(sizes) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        std::size_t piece = sizes_.empty() ? size : 1 + sizes_[turn_++ % sizes_.size()] * 301u;
-        piece = std::min({piece, size, text_.size() - at_});
-        std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(at_), piece, buffer);
-        at_ += piece;
-        return piece;
-    }
-
-  private:
-    const Bytes& text_;
-    const Bytes& sizes_;
-    std::size_t at_ = 0, turn_ = 0;
-};
-
-class Collect : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-    }
-    Bytes bytes;
-};
-
 } // namespace
 
 // Layout of the input: one byte for the direction and the number of piece sizes, then the piece
@@ -79,11 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Direction direction = (data[0] & 1) != 0 ? Direction::FxiToCat : Direction::CatToFxi;
     const std::size_t count = std::min<std::size_t>(data[0] >> 1, size - 1);
-    const Bytes sizes(data + 1, data + 1 + count);
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = 0; i < count; ++i) {
+        pieces.push_back(1 + data[1 + i] * 301u);
+    }
+    if (pieces.empty()) {
+        pieces.push_back(SIZE_MAX);
+    }
     const Bytes text(data + 1 + count, data + size);
 
-    PieceSource source(text, sizes);
-    Collect sink;
+    PiecewiseSource source(text, pieces);
+    CollectingSink sink;
     ConvertStream(direction, source, sink);
     if (sink.bytes != Model(direction, text)) {
         std::abort();

@@ -1,40 +1,12 @@
+#include "streams.h"
 #include "support.h"
 #include "tokens.h"
 #include "translate.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-// A source that hands out its bytes in pieces of the given sizes, in turn.
-class PiecewiseSource : public ByteSource {
-  public:
-    PiecewiseSource(Bytes bytes, std::vector<std::size_t> pieces)
-        : bytes_(std::move(bytes)), pieces_(std::move(pieces)) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t piece = pieces_[turn_++ % pieces_.size()];
-        const std::size_t n = std::min({size, piece, bytes_.size() - at_});
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
-        at_ += n;
-        return n;
-    }
-    std::size_t consumed() const { return at_; }
-
-  private:
-    Bytes bytes_;
-    std::vector<std::size_t> pieces_;
-    std::size_t at_ = 0, turn_ = 0;
-};
-
-class CollectingSink : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-    }
-    Bytes bytes;
-};
 
 Bytes Convert(Direction direction, const Bytes& text, std::vector<std::size_t> pieces = {1 << 20}) {
     PiecewiseSource source(text, std::move(pieces));
