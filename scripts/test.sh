@@ -8,25 +8,38 @@ bash scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-build() { # folder, extra cmake options...
+configure() { # folder, extra cmake options...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DVARNEL_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+build() { # folder, extra cmake options...
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
+}
+
+passed=0
+run_tests() { # build folder; adds the tests it ran to passed, stops at a failure
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee "$log"
+  passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")))
+  rm -f "$log"
 }
 
 echo "== build and test"
 build build -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON
-ctest --test-dir build -j "$jobs" --output-on-failure
+run_tests build
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
 
 echo "== fuzz the streaming conversion"
-build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVARNEL_FUZZ=ON -DVARNEL_GUI=OFF -DVARNEL_TESTS=ON
+cmake --build build-fuzz -j "$jobs" --target fuzz_translate
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/fuzz_translate -max_total_time="${VARNEL_FUZZ_SECONDS:-30}" -max_len=4096 \
   build-fuzz/corpus 2>&1 | tail -n 3
+echo "tests: $passed passed, 0 failed"

@@ -205,8 +205,9 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
         GTEST_SKIP() << "mounting a small file system needs root";
     }
     const TempDir dir;
-    ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k"), 0)
-        << std::strerror(errno);
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
     {
         const Bytes text(200'000, 'A'); // its converted copy does not fit beside it
         WriteBytes(dir / "p.txt", text);
