@@ -200,6 +200,22 @@ TEST(InPlace, AFileSizeLimitIsADiskFullErrorAndLeavesTheFile) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
+TEST(InPlace, RunningOutOfFileHandlesIsReportedAndLeavesTheFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    // Room for the input only: creating the temporary file fails.
+    const int code = ConvertInChild([&] { ConvertCatToFxi(dir / "p.txt"); },
+                                    [] {
+                                        const int next = ::dup(0);
+                                        const rlimit limit{rlim_t(next + 1), rlim_t(next + 1)};
+                                        ::close(next);
+                                        ::setrlimit(RLIMIT_NOFILE, &limit);
+                                    });
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small file system needs root";

@@ -185,9 +185,11 @@ TEST_F(Windows, TabFollowsTheButtonsInTheirOrder) {
 TEST_F(Windows, ModelessWindowsComeToTheFrontAndKeepTheirPlace) {
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button6, Qt::LeftButton);
     QTest::mouseClick(Form1->Button7, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form5));
-    EXPECT_TRUE(Form2->isVisible() && Form4->isVisible() && Form1->isVisible());
+    EXPECT_TRUE(Form2->isVisible() && Form4->isVisible() && Form6->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
 
     // Shown again while visible: the same window, brought to the front.
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
