@@ -80,7 +80,8 @@ class TOpenDialog::FileDialog : public QFileDialog {
             const QFileInfo completed(files.front() + u'.' + extension);
             if (!typed.exists() && typed.suffix().isEmpty() && completed.isFile()) {
                 withExtension = completed.absoluteFilePath();
-                QDialog::accept();
+                // QFileDialog's own accept would look for the name as typed and refuse it.
+                QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
                 return;
             }
         }
