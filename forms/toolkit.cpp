@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 
 TApplication* Application = nullptr;
 
@@ -122,6 +123,8 @@ void TOpenDialog::Make() {
     dialog_->extension = extension;
 }
 
+// The dialog would match the patterns in the names literally, where *.* wants a point; its file
+// list gets the patterns as meant instead.
 void TOpenDialog::ApplyPatterns(int index) {
     if (index < 0 || index >= int(patterns_.size())) {
         return;
@@ -135,8 +138,8 @@ bool TOpenDialog::Execute() {
     if (dialog_ == nullptr) {
         Make();
     }
-    const int index = std::clamp(FilterIndex, 1, int(names_.size())) - 1;
-    if (index >= 0) {
+    if (!names_.isEmpty()) {
+        const int index = std::clamp(FilterIndex, 1, int(names_.size())) - 1;
         dialog_->selectNameFilter(names_[index]);
         ApplyPatterns(index);
     }
