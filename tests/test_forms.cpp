@@ -240,6 +240,18 @@ TEST_F(Windows, TextCanBeSelectedAndCopiedButNotChanged) {
         QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+        // A drag with the mouse selects too.
+        QWidget* page = form->Memo1->viewport();
+        QWindow* window = form->windowHandle();
+        const QPoint from = page->mapTo(form, QPoint(2, 5));
+        const QPoint to = page->mapTo(form, QPoint(page->width() / 2, page->height() / 2));
+        QTest::keyClick(form->Memo1, Qt::Key_Right);
+        ASSERT_FALSE(form->Memo1->textCursor().hasSelection());
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        EXPECT_TRUE(form->Memo1->textCursor().hasSelection());
+        EXPECT_EQ(form->Memo1->toPlainText(), text);
         EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
         EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
