@@ -201,6 +201,9 @@ TEST(InPlace, AFileSizeLimitIsADiskFullErrorAndLeavesTheFile) {
 }
 
 TEST(InPlace, RunningOutOfFileHandlesIsReportedAndLeavesTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    GTEST_SKIP() << "the sanitizers' own checks need free file handles";
+#endif
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
     // Room for the input only: creating the temporary file fails.
