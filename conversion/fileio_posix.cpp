@@ -46,6 +46,21 @@ void RemoveIfPresent(const std::string& name) {
     }
 }
 
+// A folder opened for syncing, closed when it goes out of scope; fd is -1 if it could not be
+// opened.
+struct FolderHandle {
+    explicit FolderHandle(const std::string& name)
+        : fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderHandle() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    const int fd;
+};
+
 std::string FolderOf(const std::string& name) {
     const auto slash = name.find_last_of('/');
     if (slash == std::string::npos) {
@@ -198,9 +213,8 @@ void ReplaceFile(const std::string& from, const std::string& to) {
     }
     // The rename itself is durable once the folder is synced. It has happened either way, so a
     // failure here is not reported as a failed conversion.
-    const int folder = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    const FolderHandle folder(FolderOf(to));
+    if (folder.fd >= 0) {
+        ::fsync(folder.fd);
     }
 }

@@ -56,26 +56,43 @@ std::vector<std::string> TempDir::Names() const {
     return names;
 }
 
+namespace {
+
+// An open file descriptor, closed when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+} // namespace
+
 void WriteBytes(const std::string& name, const Bytes& bytes, mode_t mode) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fchmod(fd, mode) != 0 || ::close(fd) != 0) {
+    const Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    if (file.fd < 0 ||
+        ::write(file.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fchmod(file.fd, mode) != 0) {
         throw std::runtime_error("cannot write " + name);
     }
 }
 
 Bytes ReadBytes(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) {
+    const Descriptor file(::open(name.c_str(), O_RDONLY));
+    if (file.fd < 0) {
         throw std::runtime_error("cannot read " + name);
     }
     Bytes bytes;
     std::uint8_t buffer[65536];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    while ((n = ::read(file.fd, buffer, sizeof buffer)) > 0) {
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    ::close(fd);
     return bytes;
 }
 
