@@ -101,8 +101,10 @@ class ConvertedFiles {
 
 int RunCommand(Direction direction, int argc, char** argv) {
     const Names names = NamesOf(direction);
+#ifdef SIGXFSZ
     // A file-size limit then fails the write with "Disk full" instead of killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     std::vector<std::string> files;
     bool options = true;

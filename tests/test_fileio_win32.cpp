@@ -1,0 +1,157 @@
+// The Windows file layer: error codes, sharing, attributes and names as Windows has them.
+#include "conversion_checks.h"
+#include "convert.h"
+#include "errors.h"
+#include "fileio.h"
+#include "process_win32.h"
+#include "support.h"
+#include "utf16.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+DWORD AttributesOf(const std::string& name) {
+    return ::GetFileAttributesW(Widen(name).c_str());
+}
+
+TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
+    const std::pair<int, int> cases[] = {
+        {ERROR_FILE_NOT_FOUND, 2},       {ERROR_PATH_NOT_FOUND, 3},
+        {ERROR_TOO_MANY_OPEN_FILES, 4},  {ERROR_ACCESS_DENIED, 5},
+        {ERROR_SHARING_VIOLATION, 32},   {ERROR_DISK_FULL, 101},
+        {ERROR_HANDLE_DISK_FULL, 101},   {ERROR_INVALID_NAME, 3},
+        {ERROR_FILENAME_EXCED_RANGE, 3}, {ERROR_ALREADY_EXISTS, 183},
+        {ERROR_LOCK_VIOLATION, 33},
+    };
+    for (const auto& [err, code] : cases) {
+        EXPECT_EQ(SystemError(err).ErrorCode(), code) << err;
+        EXPECT_STREQ(SystemError(err).what(), EInOutError(code).what()) << err;
+    }
+    EXPECT_STREQ(SystemError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
+}
+
+TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
+    const TempDir dir;
+    for (const std::string name : {"plain.txt", "Prüfung ∑ 例 😀.txt", "with space.TXT"}) {
+        const std::string file = dir / name;
+        WriteBytes(file, CatSample);
+        ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+        const BeepCounter beeps;
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(file), FxiSample) << name;
+        EXPECT_EQ(beeps.count(), 1);
+        EXPECT_EQ(AttributesOf(file), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE})
+            << name;
+        ConvertFxiToCat(file);
+        EXPECT_EQ(ReadBytes(file), CatSample) << name;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+        ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(Widen(file).c_str());
+    }
+}
+
+TEST(InPlace, ReplacesALeftoverTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    WriteBytes(dir / "p.txtcontmp", B("left over from an earlier run"), 0444);
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
+TEST(InPlace, RefusesAReadOnlyFileBeforeWritingAnything) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample, 0444);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 5, "File access denied", dir);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+    EXPECT_NE(AttributesOf(dir / "p.txt") & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(InPlace, ReportsMissingFilesAndFoldersAndBadNames) {
+    const TempDir dir;
+    ExpectFailure([&] { ConvertCatToFxi(dir / "missing.txt"); }, 2, "File not found", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "missing/p.txt"); }, 3, "Invalid filename", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "bad|name?.txt"); }, 3, "Invalid filename", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir.path()); }, 5, "File access denied", dir);
+}
+
+TEST(Sharing, AFileAnotherProgramHoldsOpenIsRefused) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    for (const char* access : {"write", "read"}) {
+        const HeldOpen other(dir / "p.txt", access);
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, "I/O error 32", dir);
+    }
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+}
+
+TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
+    const TempDir dir;
+    const std::wstring file = Widen(dir / "p.txt");
+    const std::wstring other = Widen(dir / "other.txt");
+    WriteBytes(dir / "p.txt", B({'A', 0, 10}));
+    WriteBytes(dir / "other.txt", B("other"));
+    std::vector<DWORD> errors; // of writing, deleting and replacing it, in that order
+    const bool converted = ConvertFile(Direction::FxiToCat, dir / "p.txt", [&](Judgement) {
+        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+        errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h);
+        }
+        errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
+        errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
+                             ? 0
+                             : ::GetLastError());
+        return true;
+    });
+    EXPECT_TRUE(converted);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_NE(errors[1], 0u);
+    EXPECT_NE(errors[2], 0u);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'A', 0, 183, 10}));
+    EXPECT_EQ(ReadBytes(dir / "other.txt"), B("other"));
+}
+
+TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
+TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
+    const char* small = std::getenv("VARNEL_SMALL_DISK");
+    ULARGE_INTEGER total{};
+    if (small == nullptr ||
+        !::GetDiskFreeSpaceExW(Widen(small).c_str(), nullptr, &total, nullptr) ||
+        total.QuadPart > 1 << 20) {
+        GTEST_SKIP() << "no small file system mounted for the tests";
+    }
+    const std::string file = std::string(small) + "/full.txt";
+    WriteBytes(file, Bytes(40'000, 'A'));
+    const std::vector<std::string> before = {"full.txt"};
+    try {
+        ConvertFxiToCat(file);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 101);
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
+    EXPECT_FALSE(Exists(file + "contmp"));
+    ::DeleteFileW(Widen(file).c_str());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+# The Windows tests, run under Wine when cross-built: the conversion tests that do not depend on
+# POSIX, the Windows file layer, and the commands through pipes.
+
+add_library(test_support STATIC support_shared.cpp support_win32.cpp process_win32.cpp)
+target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(test_support PUBLIC GTest::gtest conversion PRIVATE varnel_warnings)
+target_compile_definitions(test_support PRIVATE HOLD_OPEN="$<TARGET_FILE_NAME:hold_open>")
+
+add_executable(hold_open hold_open_win32.cpp)
+target_link_options(hold_open PRIVATE -municode)
+target_link_libraries(hold_open PRIVATE varnel_warnings)
+
+# A full disk: a small file system mounted for the tests where the host allows it (as root).
+set(small_disk ${CMAKE_CURRENT_BINARY_DIR}/small-disk)
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME SmallDisk.Mount COMMAND sh -c "mkdir -p '${small_disk}' && \
+    { mountpoint -q '${small_disk}' || mount -t tmpfs -o size=64k tmpfs '${small_disk}' || true; }")
+  add_test(NAME SmallDisk.Unmount
+           COMMAND sh -c "! mountpoint -q '${small_disk}' || umount '${small_disk}'")
+  set_tests_properties(SmallDisk.Mount PROPERTIES FIXTURES_SETUP small_disk)
+  set_tests_properties(SmallDisk.Unmount PROPERTIES FIXTURES_CLEANUP small_disk)
+endif()
+
+add_executable(conversion_tests test_tokens.cpp test_translate.cpp test_fileio_win32.cpp)
+target_link_libraries(conversion_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
+add_dependencies(conversion_tests hold_open)
+# Wine shows the host's root folder as drive Z:.
+gtest_discover_tests(conversion_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED small_disk
+                                ENVIRONMENT "VARNEL_SMALL_DISK=Z:${small_disk}")
+
+add_executable(command_tests test_command_win32.cpp)
+target_link_libraries(command_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
+target_compile_definitions(
+  command_tests PRIVATE
+  CAT2FXI="$<PATH:RELATIVE_PATH,$<TARGET_FILE:cat2fxi>,${CMAKE_CURRENT_BINARY_DIR}>"
+  FXI2CAT="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fxi2cat>,${CMAKE_CURRENT_BINARY_DIR}>")
+add_dependencies(command_tests cat2fxi fxi2cat)
+gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)
