@@ -7,6 +7,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "application.h"
+#include "fileio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -108,6 +109,7 @@ bool HasDisplay(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
     // A file-size limit then fails the conversion with "Disk full" instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    RemoveTemporaryFileOnSignals();
     AnswerOnTerminal(argc, argv);
     if (!HasDisplay(argc, argv)) {
         std::fputs("varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
