@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "sources.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -87,6 +88,34 @@ TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
     RunHandler(desktop, [] {});
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+std::vector<std::string> Split(std::string_view list) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        parts.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// A source file added to the conversion library and forgotten in the list would be missing from
+// the "Source Code" window.
+TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
+    const std::vector<std::string> shown = Split(VARNEL_SHOWN_SOURCES);
+    for (const std::string& source : Split(CONVERSION_SOURCES)) {
+        if (source.ends_with(".cpp")) {
+            const std::string name = "conversion/" + source.substr(source.find_last_of('/') + 1);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+        }
+    }
+    std::vector<std::string> embedded;
+    for (const ShownSource& source : ShownSources()) {
+        embedded.emplace_back(source.name);
+        EXPECT_FALSE(source.text.empty()) << source.name;
+    }
+    EXPECT_EQ(embedded, shown);
 }
 
 } // namespace
