@@ -1,13 +1,8 @@
 #include "startup.h"
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
 #include "application.h"
 #include "fileio.h"
+#include "forms.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,12 +22,7 @@
 #endif
 
 void CreateForms() {
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form5);
-    Application->CreateForm(Form6);
+    CreateForms(*Application);
 }
 
 namespace {

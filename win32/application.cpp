@@ -1,0 +1,191 @@
+#include "application.h"
+
+#include "Unit1.h"
+#include "beep.h"
+#include "filedialog.h"
+#include "infoform.h"
+#include "infowindow.h"
+#include "mainwindow.h"
+#include "utf16.h"
+
+#include <commctrl.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+std::string ProgramFile() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+        if (length < name.size()) {
+            name.resize(length);
+            return Narrow(name);
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+// Disables every enabled window of the program but one while it exists, and enables them again
+// when it goes, the window that was active last active again.
+class ModalState {
+  public:
+    explicit ModalState(HWND except) : except_(except), active_(::GetActiveWindow()) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
+        for (const HWND window : disabled_) {
+            ::EnableWindow(window, FALSE);
+        }
+    }
+    ~ModalState() {
+        for (const HWND window : disabled_) {
+            ::EnableWindow(window, TRUE);
+        }
+        if (active_ != nullptr && ::IsWindowVisible(active_)) {
+            ::SetForegroundWindow(active_);
+            ::SetActiveWindow(active_);
+        }
+    }
+    ModalState(const ModalState&) = delete;
+    ModalState& operator=(const ModalState&) = delete;
+
+  private:
+    static BOOL CALLBACK Collect(HWND window, LPARAM self) {
+        auto* state = reinterpret_cast<ModalState*>(self);
+        if (window != state->except_ && ::IsWindowEnabled(window)) {
+            state->disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+
+    HWND except_;
+    HWND active_;
+    std::vector<HWND> disabled_;
+};
+
+} // namespace
+
+TApplication::TApplication() : title_(ApplicationTitle(ProgramFile())) {
+    Application = this;
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+}
+
+// The windows go before the objects they render, the last made first.
+TApplication::~TApplication() {
+    while (!made_.empty()) {
+        made_.back().window.reset();
+        made_.pop_back();
+    }
+    Application = nullptr;
+}
+
+std::unique_ptr<FormWindow> MakeWindow(TForm1& form) {
+    return std::make_unique<MainWindow>(form);
+}
+
+std::unique_ptr<FormWindow> MakeWindow(TInfoForm& form) {
+    return std::make_unique<InfoWindow>(form);
+}
+
+FormWindow* TApplication::Window(const TForm& form) const {
+    return windows_.at(&form);
+}
+
+FormWindow* TApplication::MainWindow() const {
+    return made_.empty() ? nullptr : made_.front().window.get();
+}
+
+// Keys for a window of the program go through the dialog navigation first.
+void TApplication::Dispatch(MSG& message) {
+    if (FormWindow* window = FormWindow::Of(message.hwnd)) {
+        if (::IsDialogMessageW(window->Handle(), &message)) {
+            return;
+        }
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+int TApplication::MessageLoop() {
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        Dispatch(message);
+    }
+    return int(message.wParam);
+}
+
+bool TApplication::ProcessMessages() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            return false;
+        }
+        Dispatch(message);
+    }
+    return true;
+}
+
+void TApplication::Run(const std::function<void()>& handler) {
+    RunHandler(*this, handler);
+}
+
+bool TApplication::Execute(TOpenDialog& dialog) {
+    return RunFileDialog(MainWindow() != nullptr ? MainWindow()->Handle() : nullptr, dialog);
+}
+
+// Without an owner and task-modal, the box disables every window of the program.
+void TApplication::ShowError(const std::string& text) {
+    ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(title_).c_str(),
+                  MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+// A task dialog, since a message box with Yes and No would not let Escape answer.
+bool TApplication::Ask(const std::string& question) {
+    const std::wstring title = Widen(title_);
+    const std::wstring text = Widen(question);
+    const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = nullptr;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN;
+    config.pszWindowTitle = title.c_str();
+    config.hMainIcon = ::LoadIconW(nullptr, IDI_QUESTION);
+    config.pszContent = text.c_str();
+    config.cButtons = UINT(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = IDNO;
+    const ModalState modal(nullptr);
+    int answer = IDNO;
+    if (FAILED(::TaskDialogIndirect(&config, &answer, nullptr, nullptr))) {
+        return false;
+    }
+    return answer == IDYES;
+}
+
+void TApplication::ShowWindow(TForm& form) {
+    Window(form)->Show();
+}
+
+// Runs the messages of the program until the window is closed, every other window disabled.
+void TApplication::ShowModal(TForm& form) {
+    FormWindow* window = Window(form);
+    const ModalState modal(window->Handle());
+    window->Show();
+    MSG message;
+    while (::IsWindowVisible(window->Handle())) {
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            ::PostQuitMessage(int(message.wParam)); // for the loop outside
+            window->Hide();
+            break;
+        }
+        Dispatch(message);
+    }
+}
+
+void TApplication::CloseWindow(TForm& form) {
+    ::SendMessageW(Window(form)->Handle(), WM_CLOSE, 0, 0);
+}
+
+void TApplication::Beep() {
+    SystemBeep();
+}

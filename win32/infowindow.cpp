@@ -1,0 +1,51 @@
+#include "infowindow.h"
+
+#include "application.h"
+#include "infoform.h"
+#include "utf16.h"
+
+namespace {
+
+// A text box ends its lines with CR LF.
+std::wstring WithLineEnds(const std::string& text) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return Widen(crlf);
+}
+
+} // namespace
+
+InfoWindow::InfoWindow(TInfoForm& form)
+    : FormWindow(form.Design), Form(form), Panel1(Control("Panel1")), Button1(Control("Button1")),
+      Memo1(Control("Memo1")) {
+    ::SetWindowTextW(Memo1, WithLineEnds(form.Text).c_str());
+}
+
+void InfoWindow::OnClick(std::string_view control) {
+    if (control == "Button1") {
+        Application->Run([this] { Form.Button1Click(); });
+    }
+}
+
+LRESULT InfoWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Hide();
+        return 0;
+    case WM_COMMAND: // Escape
+        if (LOWORD(wParam) == IDCANCEL) {
+            Hide();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return FormWindow::OnMessage(message, wParam, lParam);
+}

@@ -1,0 +1,21 @@
+// An information window in Win32: the design of a TInfoForm with its fixed text. Closing it hides
+// it; Escape closes it too.
+#pragma once
+
+#include "window.h"
+
+class TInfoForm;
+
+class InfoWindow : public FormWindow {
+  public:
+    explicit InfoWindow(TInfoForm& form);
+
+    TInfoForm& Form;
+    HWND Panel1;
+    HWND Button1;
+    HWND Memo1;
+
+  protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnClick(std::string_view control) override;
+};

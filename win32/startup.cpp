@@ -1,0 +1,45 @@
+#include "startup.h"
+
+#include "application.h"
+#include "forms.h"
+#include "utf16.h"
+
+#include <shellapi.h>
+#include <string>
+
+void CreateForms() {
+    CreateForms(*Application);
+}
+
+namespace {
+
+// The full name of the first file named on the command line, or an empty one.
+std::string FileArgument() {
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::string file;
+    if (args != nullptr && count > 1) {
+        std::wstring full(MAX_PATH, L'\0');
+        DWORD length = ::GetFullPathNameW(args[1], DWORD(full.size()), full.data(), nullptr);
+        if (length >= full.size()) {
+            full.resize(length);
+            length = ::GetFullPathNameW(args[1], DWORD(full.size()), full.data(), nullptr);
+        }
+        full.resize(length < full.size() ? length : 0);
+        file = Narrow(full);
+    }
+    ::LocalFree(args);
+    return file;
+}
+
+} // namespace
+
+int RunProgram() {
+    TApplication application;
+    CreateForms();
+    if (const std::string file = FileArgument(); !file.empty()) {
+        Form1->OpenDialog1.Offer(file);
+    }
+    Application->Window(*Form1)->Show();
+    return Application->MessageLoop();
+}

@@ -1,0 +1,339 @@
+#include "window.h"
+
+#include "utf16.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr wchar_t FormClass[] = L"VarnelForm";
+constexpr wchar_t PanelClass[] = L"VarnelPanel";
+constexpr int FirstControlId = 100; // clear of IDOK, IDCANCEL and the other dialog ids
+constexpr int IconId = 1;
+
+// A panel: a raised frame whose buttons report their clicks to the window.
+LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        return ::SendMessageW(::GetParent(panel), message, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(panel, &paint);
+        RECT rect;
+        ::GetClientRect(panel, &rect);
+        ::DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT);
+        ::EndPaint(panel, &paint);
+        return 0;
+    }
+    default:
+        return ::DefWindowProcW(panel, message, wParam, lParam);
+    }
+}
+
+// A read-only text box also takes Ctrl+A, which selects all of its text.
+LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+    if (message == WM_CHAR && wParam == 1) { // Ctrl+A
+        ::SendMessageW(memo, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    return ::DefSubclassProc(memo, message, wParam, lParam);
+}
+
+ATOM RegisterClasses() {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = PanelProcedure;
+    panel.hInstance = instance;
+    panel.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    panel.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    panel.lpszClassName = PanelClass;
+    ::RegisterClassExW(&panel);
+
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = DefWindowProcW; // replaced by each window's own at creation
+    form.hInstance = instance;
+    form.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IconId));
+    form.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IconId), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), 0));
+    form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    form.lpszClassName = FormClass;
+    const ATOM atom = ::RegisterClassExW(&form);
+    if (atom == 0) {
+        throw std::runtime_error("RegisterClassExW failed");
+    }
+    return atom;
+}
+
+ATOM FormAtom() {
+    static const ATOM atom = RegisterClasses();
+    return atom;
+}
+
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+
+HFONT MakeFont(const FontDesign& font, UINT dpi) {
+    return ::CreateFontW(-Scaled(font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, Widen(font.family).c_str());
+}
+
+} // namespace
+
+int Scaled(int designPixels, UINT dpi) {
+    return ::MulDiv(designPixels, int(dpi), DesignPixelsPerInch);
+}
+
+std::string TextOf(HWND window) {
+    std::wstring text(std::size_t(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(::GetWindowTextW(window, text.data(), int(text.size()))));
+    return Narrow(text);
+}
+
+FormWindow::FormWindow(const FormDesign& design) : design_(design) {
+    const ATOM atom = FormAtom();
+    window_ =
+        ::CreateWindowExW(FormExStyle, MAKEINTATOM(atom), Widen(design.caption).c_str(), FormStyle,
+                          0, 0, 0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr) {
+        throw std::runtime_error("CreateWindowExW failed for " + std::string(design.name));
+    }
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure));
+    for (const ControlDesign& control : design.controls) {
+        controls_.push_back({&control, Make(control), nullptr});
+    }
+    SetTabOrder();
+
+    // The design's place and size at the resolution of the monitor the window is on.
+    const UINT dpi = ::GetDpiForWindow(window_);
+    ApplyDpi(dpi);
+    RECT outer{0, 0, Scaled(design.ClientWidth(), dpi), Scaled(design.ClientHeight(), dpi)};
+    ::AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, dpi);
+    ::SetWindowPos(window_, nullptr, Scaled(design.left, dpi), Scaled(design.top, dpi),
+                   outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    focus_ = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+}
+
+FormWindow::~FormWindow() {
+    if (window_ != nullptr) {
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(window_);
+    }
+}
+
+HWND FormWindow::Control(std::string_view name) const {
+    const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                    [&](const Made& made) { return made.design->name == name; });
+    return found != controls_.end() ? found->window : nullptr;
+}
+
+FormWindow* FormWindow::Of(HWND hwnd) {
+    const HWND root = hwnd != nullptr ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (root == nullptr || ::GetClassLongPtrW(root, GCW_ATOM) != FormAtom()) {
+        return nullptr;
+    }
+    return reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+void FormWindow::Show() {
+    ::ShowWindow(window_, ::IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+    ::SetForegroundWindow(window_);
+    ::BringWindowToTop(window_);
+}
+
+void FormWindow::Hide() {
+    ::ShowWindow(window_, SW_HIDE);
+}
+
+HWND FormWindow::Make(const ControlDesign& control) {
+    const HWND parent = control.parent.empty() ? window_ : Control(control.parent);
+    const wchar_t* windowClass = L"BUTTON";
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    switch (control.kind) {
+    case ControlKind::Button:
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+    case ControlKind::Panel:
+        windowClass = PanelClass;
+        exStyle = WS_EX_CONTROLPARENT; // Tab goes on into the panel's controls
+        break;
+    case ControlKind::Memo:
+        windowClass = L"EDIT";
+        exStyle = WS_EX_CLIENTEDGE;
+        style |= WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
+        if (control.readOnly) {
+            style |= ES_READONLY;
+        }
+        if (control.scrollBars) { // and no wrapping
+            style |= WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL;
+        }
+        break;
+    }
+    const int id = FirstControlId + int(controls_.size());
+    const HWND made = ::CreateWindowExW(
+        exStyle, windowClass, Widen(control.caption).c_str(), style, 0, 0, 0, 0, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    if (made == nullptr) {
+        throw std::runtime_error("CreateWindowExW failed for " + std::string(control.name));
+    }
+    if (control.kind == ControlKind::Memo) {
+        ::SendMessageW(made, EM_SETLIMITTEXT, 0, 0); // as much text as there is
+        if (control.readOnly) {
+            ::SetWindowSubclass(made, MemoProcedure, 0, 0);
+        }
+    }
+    return made;
+}
+
+// Tab goes through the controls of each parent by their tab order, which is their order from
+// the top.
+void FormWindow::SetTabOrder() {
+    std::vector<const Made*> order;
+    for (const Made& made : controls_) {
+        order.push_back(&made);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Made* a, const Made* b) {
+        return a->design->tabOrder < b->design->tabOrder;
+    });
+    for (const Made* made : order) {
+        ::SetWindowPos(made->window, HWND_BOTTOM, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+// The fonts, places and sizes of the controls for the resolution dpi.
+void FormWindow::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    font_.reset(MakeFont(design_.font, dpi));
+    for (Made& made : controls_) {
+        const ControlDesign& control = *made.design;
+        made.font.reset(control.font.family.empty() ? nullptr : MakeFont(control.font, dpi));
+        ::SendMessageW(made.window, WM_SETFONT,
+                       reinterpret_cast<WPARAM>(made.font ? made.font.get() : font_.get()), TRUE);
+        ::SetWindowPos(made.window, nullptr, Scaled(control.left, dpi), Scaled(control.top, dpi),
+                       Scaled(control.width, dpi), Scaled(control.height, dpi),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Arrange();
+}
+
+// The window's own controls aligned to its bottom edge, or to the room the others leave.
+void FormWindow::Arrange() {
+    RECT room;
+    ::GetClientRect(window_, &room);
+    for (const Made& made : controls_) {
+        if (made.design->parent.empty() && made.design->align == Align::Bottom) {
+            const int height = Scaled(made.design->height, dpi_);
+            ::MoveWindow(made.window, room.left, room.bottom - height, room.right - room.left,
+                         height, TRUE);
+            room.bottom -= height;
+        }
+    }
+    for (const Made& made : controls_) {
+        if (made.design->parent.empty() && made.design->align == Align::Client) {
+            ::MoveWindow(made.window, room.left, room.top, room.right - room.left,
+                         std::max(0L, room.bottom - room.top), TRUE);
+        }
+    }
+}
+
+LRESULT CALLBACK FormWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* window = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (window == nullptr) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        window->window_ = nullptr;
+    }
+    return window->Handle(message, wParam, lParam);
+}
+
+LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            const int index = int(LOWORD(wParam)) - FirstControlId;
+            if (index >= 0 && index < int(controls_.size())) {
+                OnClick(controls_[std::size_t(index)].design->name);
+                return 0;
+            }
+        }
+        break;
+    case WM_ACTIVATE:
+        // The focused control is kept while the window is inactive and gets the focus back.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(window_, focus)) {
+                focus_ = focus;
+            }
+        } else if (HIWORD(wParam) == 0) {
+            if (focus_ == nullptr || !::IsWindow(focus_)) {
+                focus_ = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+            }
+            ::SetFocus(focus_);
+            return 0;
+        }
+        break;
+    case WM_NEXTDLGCTL: { // a multi-line text box passes Tab on to the window
+        const HWND focus = ::GetFocus();
+        const HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                              : ::GetNextDlgTabItem(window_, focus, wParam != 0);
+        if (next != nullptr) {
+            if ((::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+                ::SendMessageW(next, EM_SETSEL, 0, -1);
+            }
+            ::SetFocus(next);
+        }
+        return 0;
+    }
+    case DM_GETDEFID: { // Return presses the focused button, and no other
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window_, focus) &&
+            (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
+            return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
+        }
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC: { // a read-only text box in the colours of any text box
+        const auto control = reinterpret_cast<HWND>(lParam);
+        const auto found = std::find_if(controls_.begin(), controls_.end(), [&](const Made& made) {
+            return made.window == control && made.design->kind == ControlKind::Memo;
+        });
+        if (found != controls_.end()) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    }
+    case WM_SIZE:
+        Arrange();
+        break;
+    case WM_DPICHANGED: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyDpi(HIWORD(wParam));
+        return 0;
+    }
+    default:
+        break;
+    }
+    return OnMessage(message, wParam, lParam);
+}
+
+LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}

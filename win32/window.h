@@ -1,0 +1,73 @@
+// A top-level Win32 window made from a window's design: its caption, place, size and font, each
+// control in its parent, and the tab order, scaled from 120 pixels per inch to the pixels per inch
+// of the monitor it is on. It is navigated like a dialog: Tab and Shift+Tab go through the
+// controls, Space and Return press the focused button, Alt with an underlined letter presses that
+// button, and the focused control is kept while another window is active.
+#pragma once
+
+#include "design.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+#include <windows.h>
+
+// A size laid out at 120 pixels per inch, in pixels at dpi.
+int Scaled(int designPixels, UINT dpi);
+
+// The text of a window or control, as UTF-8.
+std::string TextOf(HWND window);
+
+class FormWindow {
+  public:
+    explicit FormWindow(const FormDesign& design);
+    virtual ~FormWindow();
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    UINT Dpi() const { return dpi_; }
+
+    // The control of that name.
+    HWND Control(std::string_view name) const;
+
+    // The window of the program that hwnd belongs to, or none.
+    static FormWindow* Of(HWND hwnd);
+
+    // Makes the window visible and active, restored if it was minimized.
+    void Show();
+    void Hide();
+
+  protected:
+    // The window's own handling of a message; the default is DefWindowProcW's.
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A click of the named control.
+    virtual void OnClick(std::string_view control) = 0;
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND Make(const ControlDesign& control);
+    void SetTabOrder();
+    void ApplyDpi(UINT dpi);
+    void Arrange();
+
+    struct FontDeleter {
+        void operator()(HFONT font) const { ::DeleteObject(font); }
+    };
+    using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+    struct Made {
+        const ControlDesign* design;
+        HWND window;
+        Font font; // none: the window's font
+    };
+
+    const FormDesign& design_;
+    HWND window_ = nullptr;
+    std::vector<Made> controls_;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    Font font_;
+    HWND focus_ = nullptr; // the control that gets the focus when the window is activated
+};
