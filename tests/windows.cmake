@@ -37,3 +37,30 @@ target_compile_definitions(
   FXI2CAT="$<PATH:RELATIVE_PATH,$<TARGET_FILE:fxi2cat>,${CMAKE_CURRENT_BINARY_DIR}>")
 add_dependencies(command_tests cat2fxi fxi2cat)
 gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)
+
+# The Win32 windows, in-process, on a virtual X server of the build's own; one test at a time,
+# since the processes share Wine's desktop and with it the active window.
+if(TARGET varnel_win32)
+  set(display ${CMAKE_CURRENT_BINARY_DIR}/display)
+  add_executable(window_tests test_win32_forms.cpp)
+  target_link_libraries(window_tests PRIVATE test_support varnel_win32 varnel_resources
+                                             GTest::gtest varnel_warnings)
+  set_target_properties(window_tests PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh;${display};${CMAKE_CROSSCOMPILING_EMULATOR}")
+  gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
+                                  TIMEOUT 60)
+  add_test(NAME Display.Stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display} --stop)
+  set_tests_properties(Display.Stop PROPERTIES FIXTURES_CLEANUP display)
+endif()
+
+# varnel.exe driven by the keyboard alone, on the same display.
+if(TARGET varnel)
+  add_test(NAME KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                   sh ${CMAKE_CURRENT_SOURCE_DIR}/keyboard_run.sh $<TARGET_FILE:varnel>
+                   ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds PROPERTIES
+                       RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display SKIP_RETURN_CODE 77
+                       TIMEOUT 120)
+endif()

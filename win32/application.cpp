@@ -62,6 +62,24 @@ class ModalState {
     std::vector<HWND> disabled_;
 };
 
+// Escape and the close box of the question answer No, also where the task dialog does not honour
+// TDF_ALLOW_DIALOG_CANCELLATION for want of a Cancel button (Wine).
+LRESULT CALLBACK EscapeMeansNo(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+    if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+        ::PostMessageW(box, TDM_CLICK_BUTTON, IDNO, 0);
+        return 0;
+    }
+    return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+HRESULT CALLBACK OnQuestion(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR) {
+    if (notification == TDN_CREATED) {
+        ::SetWindowSubclass(box, EscapeMeansNo, 0, 0);
+    }
+    return S_OK;
+}
+
 } // namespace
 
 TApplication::TApplication() : title_(ApplicationTitle(ProgramFile())) {
@@ -139,7 +157,7 @@ void TApplication::ShowError(const std::string& text) {
                   MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
-// A task dialog, since a message box with Yes and No would not let Escape answer.
+// A task dialog, since a message box with Yes and No does not let Escape answer.
 bool TApplication::Ask(const std::string& question) {
     const std::wstring title = Widen(title_);
     const std::wstring text = Widen(question);
@@ -154,6 +172,7 @@ bool TApplication::Ask(const std::string& question) {
     config.cButtons = UINT(std::size(buttons));
     config.pButtons = buttons;
     config.nDefaultButton = IDNO;
+    config.pfCallback = OnQuestion;
     const ModalState modal(nullptr);
     int answer = IDNO;
     if (FAILED(::TaskDialogIndirect(&config, &answer, nullptr, nullptr))) {

@@ -1,0 +1,832 @@
+// The Win32 windows, driven in-process through their real controls: messages posted to them go
+// through the program's own message loop and dialog navigation, modal windows are handled from a
+// timer as they come, and texts are read back from the controls.
+#include "application.h"
+#include "forms.h"
+#include "infowindow.h"
+#include "mainwindow.h"
+#include "startup.h"
+#include "support.h"
+#include "utf16.h"
+
+#include <commctrl.h>
+#include <dlgs.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+namespace {
+
+MainWindow* Window1;
+InfoWindow *Window2, *Window3, *Window4, *Window5, *Window6;
+
+void FindWindows() {
+    Window1 = static_cast<MainWindow*>(Application->Window(*Form1));
+    const auto info = [](TInfoForm* form) {
+        return static_cast<InfoWindow*>(Application->Window(*form));
+    };
+    Window2 = info(Form2);
+    Window3 = info(Form3);
+    Window4 = info(Form4);
+    Window5 = info(Form5);
+    Window6 = info(Form6);
+}
+
+std::vector<InfoWindow*> InfoWindows() {
+    return {Window2, Window3, Window4, Window5, Window6};
+}
+
+// Handles the messages of the program until done says so, five seconds at most.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 5000; waited += 5) {
+        Application->ProcessMessages();
+        if (done()) {
+            return true;
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return false;
+}
+
+void ProcessMessages() {
+    Application->ProcessMessages();
+}
+
+bool Visible(const FormWindow* window) {
+    return ::IsWindowVisible(window->Handle()) != FALSE;
+}
+
+// Keys with Shift, Ctrl or Alt held, as the thread's keyboard state tells the controls.
+class Held {
+  public:
+    explicit Held(std::initializer_list<BYTE> keys) : keys_(keys) { Set(0x80); }
+    ~Held() { Set(0); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+  private:
+    void Set(BYTE value) {
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        for (const BYTE key : keys_) {
+            state[key] = value;
+        }
+        ::SetKeyboardState(state);
+    }
+    std::vector<BYTE> keys_;
+};
+
+// A key pressed and released on the focused control, posted as the keyboard would post it, for
+// whichever message loop runs next.
+void PostKey(UINT key) {
+    const HWND focus = ::GetFocus();
+    ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+    ::PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+}
+// Alt with a letter.
+void PostAlt(wchar_t letter) {
+    ::PostMessageW(::GetFocus(), WM_SYSCHAR, letter, 0x20000001);
+}
+// The same, handled at once by the program's message loop.
+void Press(UINT key, std::initializer_list<BYTE> held = {}) {
+    const Held modifiers(held);
+    PostKey(key);
+    ProcessMessages();
+}
+void PressAlt(wchar_t letter) {
+    PostAlt(letter);
+    ProcessMessages();
+}
+// A character typed into the focused control: 'x', or Ctrl+A as 1.
+void Type(wchar_t character) {
+    ::PostMessageW(::GetFocus(), WM_CHAR, character, 1);
+    ProcessMessages();
+}
+
+std::string Text(HWND control) {
+    return TextOf(control);
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Window1->Show();
+        ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window1->Handle(); }));
+    }
+    void TearDown() override {
+        for (InfoWindow* window : InfoWindows()) {
+            window->Hide();
+        }
+        ProcessMessages();
+    }
+};
+
+// Runs each step, in turn, once a modal window other than the one before is on top; each step
+// gets that window. A modal window is one that takes input while the main window does not. A step
+// that never comes fails the test instead of hanging it.
+class ModalScript {
+  public:
+    using Step = std::function<void(HWND)>;
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+        current = this;
+        timer_ = ::SetTimer(nullptr, 0, 10, Tick);
+    }
+    ~ModalScript() {
+        ::KillTimer(nullptr, timer_);
+        current = nullptr;
+        EXPECT_EQ(done_, steps_.size()) << "a modal window did not come";
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current != nullptr && !current->busy_) {
+            current->busy_ = true;
+            current->Poll();
+            current->busy_ = false;
+        }
+    }
+
+    static BOOL CALLBACK Candidate(HWND window, LPARAM found) {
+        const FormWindow* form = FormWindow::Of(window);
+        if (::IsWindowVisible(window) && ::IsWindowEnabled(window) &&
+            (form == nullptr || form == Window3)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static HWND Modal() {
+        if (::IsWindowEnabled(Window1->Handle())) {
+            return nullptr;
+        }
+        const HWND active = ::GetActiveWindow();
+        if (active != nullptr && ::IsWindowEnabled(active) && FormWindow::Of(active) == nullptr) {
+            return active;
+        }
+        HWND found = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), Candidate, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    void Poll() {
+        const HWND modal = Modal();
+        if (modal != nullptr && modal != last_ && done_ < steps_.size()) {
+            last_ = modal;
+            idle_ = 0;
+            steps_[done_++](modal);
+            return;
+        }
+        // A window that stays up about five seconds after its step, or one that never comes,
+        // fails the test instead of hanging it.
+        if (modal != nullptr && ++idle_ > 500) {
+            ADD_FAILURE() << "a modal window stayed open: " << Text(modal);
+            idle_ = 0;
+            ::PostMessageW(modal, WM_CLOSE, 0, 0);
+        }
+    }
+
+    static inline ModalScript* current = nullptr;
+    std::vector<Step> steps_;
+    std::size_t done_ = 0;
+    int idle_ = 0;
+    bool busy_ = false;
+    HWND last_ = nullptr;
+    UINT_PTR timer_ = 0;
+};
+
+// A click of a button, as the mouse would make it.
+void Click(HWND button) {
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+}
+// The same posted, for a step that is to return before what the click opens.
+void PostClick(HWND button) {
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+// The file dialog's file name box, filter list and buttons.
+HWND FileNameBox(HWND dialog) {
+    const HWND combo = ::GetDlgItem(dialog, cmb13);
+    return combo != nullptr ? combo : ::GetDlgItem(dialog, edt1);
+}
+
+// Enters a file name in the file dialog and confirms it.
+void ChooseFile(HWND dialog, const std::string& name) {
+    ::SetWindowTextW(FileNameBox(dialog), Widen(name).c_str());
+    PostClick(::GetDlgItem(dialog, IDOK));
+}
+
+void Cancel(HWND modal) {
+    const HWND button = ::GetDlgItem(modal, IDCANCEL);
+    if (button != nullptr) {
+        PostClick(button);
+    } else {
+        ::PostMessageW(modal, WM_CLOSE, 0, 0);
+    }
+}
+
+std::vector<std::string> FilterNames(HWND dialog) {
+    const HWND combo = ::GetDlgItem(dialog, cmb1);
+    std::vector<std::string> names;
+    const int count = int(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring name(std::size_t(::SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        name.resize(std::size_t(::SendMessageW(combo, CB_GETLBTEXT, i, LPARAM(name.data()))));
+        names.push_back(Narrow(name));
+    }
+    return names;
+}
+
+int ChosenFilter(HWND dialog) {
+    return int(::SendDlgItemMessageW(dialog, cmb1, CB_GETCURSEL, 0, 0));
+}
+
+void ChooseFilter(HWND dialog, int index) {
+    const HWND combo = ::GetDlgItem(dialog, cmb1);
+    ::SendMessageW(combo, CB_SETCURSEL, index, 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), LPARAM(combo));
+}
+
+// A name in a scratch folder, as Windows writes it.
+std::string In(const TempDir& dir, const std::string& name) {
+    return dir.path() + "\\" + name;
+}
+
+LOGFONTW FontOf(HWND control) {
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    return font;
+}
+
+RECT ClientRectIn(HWND control, HWND window) {
+    RECT rect;
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
+    EXPECT_EQ(Text(Window1->Handle()), "Varnel v2");
+    const std::pair<InfoWindow*, const char*> captions[] = {
+        {Window2, "Help on Using this program"},
+        {Window3, "Help on Lists and Matrices"},
+        {Window4, "Limitations"},
+        {Window5, "Source Code"},
+        {Window6, "Ascii Code Information"},
+    };
+    for (const auto& [window, caption] : captions) {
+        EXPECT_EQ(Text(window->Handle()), caption);
+        EXPECT_FALSE(Visible(window)) << caption;
+    }
+    EXPECT_EQ(Text(Window1->Button1), "CAT text -> FXI text");
+    EXPECT_EQ(Text(Window1->Button7), "View Source Code");
+}
+
+TEST_F(Windows, DesignSizesAreScaledToTheMonitorsResolution) {
+    for (FormWindow* window : std::vector<FormWindow*>{Window1, Window3}) {
+        const FormDesign& design = window == Window1 ? Form1->Design : Form3->Design;
+        const UINT dpi = window->Dpi();
+        SCOPED_TRACE(std::string(design.name) + " at " + std::to_string(dpi));
+        EXPECT_EQ(dpi, ::GetDpiForWindow(window->Handle()));
+        RECT outer;
+        ::GetWindowRect(window->Handle(), &outer);
+        EXPECT_EQ(outer.left, Scaled(design.left, dpi));
+        EXPECT_EQ(outer.top, Scaled(design.top, dpi));
+        RECT inside;
+        ::GetClientRect(window->Handle(), &inside);
+        EXPECT_EQ(inside.right, Scaled(design.ClientWidth(), dpi));
+        EXPECT_EQ(inside.bottom, Scaled(design.ClientHeight(), dpi));
+    }
+    const UINT dpi = Window1->Dpi();
+    const RECT button = ClientRectIn(Window1->Button3, Window1->Handle());
+    EXPECT_EQ(button.left, Scaled(40, dpi));
+    EXPECT_EQ(button.top, Scaled(240, dpi));
+    EXPECT_EQ(button.right - button.left, Scaled(177, dpi));
+    EXPECT_EQ(button.bottom - button.top, Scaled(25, dpi));
+
+    // The panel along the bottom, the text box in the rest.
+    RECT inside;
+    ::GetClientRect(Window3->Handle(), &inside);
+    const RECT panel = ClientRectIn(Window3->Panel1, Window3->Handle());
+    const RECT memo = ClientRectIn(Window3->Memo1, Window3->Handle());
+    EXPECT_EQ(panel.bottom, inside.bottom);
+    EXPECT_EQ(panel.right - panel.left, inside.right);
+    EXPECT_EQ(panel.bottom - panel.top, Scaled(41, Window3->Dpi()));
+    EXPECT_EQ(memo.top, 0);
+    EXPECT_EQ(memo.bottom, panel.top);
+
+    const std::pair<HWND, const wchar_t*> fonts[] = {
+        {Window1->Button1, L"MS Sans Serif"}, {Window2->Memo1, L"MS Sans Serif"},
+        {Window3->Memo1, L"Courier New"},     {Window3->Button1, L"MS Sans Serif"},
+        {Window5->Memo1, L"Courier New"},     {Window6->Memo1, L"Courier New"},
+    };
+    for (const auto& [control, family] : fonts) {
+        const LOGFONTW font = FontOf(control);
+        EXPECT_STREQ(font.lfFaceName, family);
+        EXPECT_EQ(font.lfHeight, -Scaled(13, dpi));
+    }
+}
+
+TEST_F(Windows, TabAndShiftTabFollowTheTabOrder) {
+    ::SetFocus(Window1->Button1);
+    const std::vector<HWND> order = {Window1->Button2, Window1->Button3, Window1->Button4,
+                                     Window1->Button5, Window1->Button6, Window1->Button7,
+                                     Window1->Button1};
+    for (const HWND next : order) {
+        Press(VK_TAB);
+        EXPECT_EQ(::GetFocus(), next) << Text(next);
+    }
+    Press(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(::GetFocus(), Window1->Button7);
+
+    // In an information window: the panel's button first, then the text box, and around.
+    Application->ShowWindow(*Form4);
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window4->Handle(); }));
+    EXPECT_EQ(::GetFocus(), Window4->Button1);
+    Press(VK_TAB);
+    EXPECT_EQ(::GetFocus(), Window4->Memo1);
+    Press(VK_TAB);
+    EXPECT_EQ(::GetFocus(), Window4->Button1);
+    Press(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(::GetFocus(), Window4->Memo1);
+}
+
+TEST_F(Windows, SpaceAndReturnPressTheFocusedButton) {
+    ::SetFocus(Window1->Button2);
+    Press(VK_SPACE);
+    EXPECT_TRUE(WaitFor([] { return Visible(Window2); }));
+
+    Window1->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window1->Handle(); }));
+    ::SetFocus(Window1->Button5);
+    Press(VK_RETURN);
+    EXPECT_TRUE(WaitFor([] { return Visible(Window4); }));
+    EXPECT_EQ(::GetActiveWindow(), Window4->Handle());
+}
+
+TEST_F(Windows, TheFocusedControlIsKeptWhileAnotherWindowIsActive) {
+    ::SetFocus(Window1->Button6);
+    Application->ShowWindow(*Form2);
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window2->Handle(); }));
+    Press(VK_TAB);
+    EXPECT_EQ(::GetFocus(), Window2->Memo1);
+
+    Window1->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window1->Handle(); }));
+    EXPECT_EQ(::GetFocus(), Window1->Button6);
+    Window2->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window2->Handle(); }));
+    EXPECT_EQ(::GetFocus(), Window2->Memo1);
+}
+
+int CopiesOf(const std::string& caption) {
+    struct Count {
+        std::wstring caption;
+        int copies = 0;
+    } count{Widen(caption)};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) {
+            auto* c = reinterpret_cast<Count*>(data);
+            wchar_t text[256];
+            ::GetWindowTextW(window, text, 256);
+            c->copies += ::IsWindowVisible(window) && c->caption == text ? 1 : 0;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.copies;
+}
+
+TEST_F(Windows, ModelessWindowsComeToTheFrontAndKeepTheirPlace) {
+    Click(Window1->Button7);
+    Click(Window1->Button6);
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window6->Handle(); }));
+    // Clicking the button of a window already shown brings it to the front, no second copy.
+    Click(Window1->Button7);
+    EXPECT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window5->Handle(); }));
+    EXPECT_EQ(CopiesOf("Source Code"), 1);
+    EXPECT_TRUE(Visible(Window6));
+
+    // Scrolled, closed by its button and shown again, the text is where it was.
+    ::SendMessageW(Window5->Memo1, EM_LINESCROLL, 3, 40);
+    const LRESULT line = ::SendMessageW(Window5->Memo1, EM_GETFIRSTVISIBLELINE, 0, 0);
+    ASSERT_GT(line, 0);
+    Click(Window5->Button1);
+    EXPECT_FALSE(Visible(Window5));
+    Click(Window1->Button7);
+    EXPECT_TRUE(Visible(Window5));
+    EXPECT_EQ(::SendMessageW(Window5->Memo1, EM_GETFIRSTVISIBLELINE, 0, 0), line);
+}
+
+TEST_F(Windows, AltWithTheUnderlinedLetterPressesTheButton) {
+    for (InfoWindow* window : {Window2, Window6}) {
+        window->Show();
+        ASSERT_TRUE(WaitFor([&] { return ::GetActiveWindow() == window->Handle(); }));
+        ::SetFocus(window->Memo1);
+        PressAlt(L'o');
+        EXPECT_TRUE(WaitFor([&] { return !Visible(window); })) << Text(window->Handle());
+    }
+    // "OK" without an underlined letter has no such key.
+    Window4->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window4->Handle(); }));
+    PressAlt(L'o');
+    ProcessMessages();
+    EXPECT_TRUE(Visible(Window4));
+}
+
+std::string Clipboard() {
+    std::string text;
+    if (::OpenClipboard(nullptr)) {
+        if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            text = Narrow(static_cast<const wchar_t*>(::GlobalLock(data)));
+            ::GlobalUnlock(data);
+        }
+        ::CloseClipboard();
+    }
+    return text;
+}
+
+void SetClipboard(const std::string& text) {
+    const std::wstring wide = Widen(text);
+    const HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    std::copy(wide.c_str(), wide.c_str() + wide.size() + 1,
+              static_cast<wchar_t*>(::GlobalLock(data)));
+    ::GlobalUnlock(data);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    ::SetClipboardData(CF_UNICODETEXT, data);
+    ::CloseClipboard();
+}
+
+TEST_F(Windows, TextCanBeSelectedAndCopiedButNotChanged) {
+    Window4->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window4->Handle(); }));
+    ::SetFocus(Window4->Memo1);
+    const std::string before = Text(Window4->Memo1);
+
+    Type(1); // Ctrl+A
+    DWORD start = 1;
+    DWORD end = 0;
+    ::SendMessageW(Window4->Memo1, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, 0U);
+    EXPECT_EQ(end, DWORD(::GetWindowTextLengthW(Window4->Memo1)));
+    SetClipboard("pasted");
+    Type(3); // Ctrl+C
+    EXPECT_EQ(Clipboard(), before);
+
+    // Typing, deleting, pasting, cutting and Return change nothing, and Return does not close.
+    SetClipboard("pasted");
+    Type(L'x');
+    Type(L'\b');
+    Press(VK_DELETE);
+    Type(0x16); // Ctrl+V
+    Type(0x18); // Ctrl+X
+    Press(VK_RETURN);
+    Type(L'\r');
+    EXPECT_EQ(Text(Window4->Memo1), before);
+    EXPECT_TRUE(Visible(Window4));
+    EXPECT_EQ(Clipboard(), "pasted");
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return crlf;
+}
+
+TEST(TextBoxes, HoldTheirWindowsWholeText) {
+    for (InfoWindow* window : InfoWindows()) {
+        EXPECT_EQ(Text(window->Memo1), WithCrLf(window->Form.Text)) << Text(window->Handle());
+    }
+}
+
+// The program shows the sources that run here, the Windows file layer among them.
+TEST(SourceCode, ShowsTheWindowsFileLayer) {
+    const std::string shown = Text(Window5->Memo1);
+    for (const char* name :
+         {"conversion/fileio_win32.cpp", "conversion/beep_win32.cpp", "conversion/utf16_win32.cpp",
+          "conversion/convert.cpp", "conversion/tokens.cpp", "forms/Unit1.cpp"}) {
+        EXPECT_NE(shown.find(std::string("---- ") + name + " ----"), std::string::npos) << name;
+    }
+    EXPECT_EQ(shown.find("fileio_posix.cpp"), std::string::npos);
+    EXPECT_NE(shown.find("void TForm1::Button1Click()"), std::string::npos);
+}
+
+TEST_F(Windows, ListsAndMatricesHelpBlocksTheMainWindowUntilClosed) {
+    Application->ShowWindow(*Form2);
+    bool blocked = false;
+    {
+        const ModalScript script({[&](HWND modal) {
+            EXPECT_EQ(modal, Window3->Handle());
+            blocked =
+                !::IsWindowEnabled(Window1->Handle()) && !::IsWindowEnabled(Window2->Handle());
+            ::SetFocus(Window3->Memo1);
+            PostAlt(L'o');
+        }});
+        Click(Window1->Button4);
+    }
+    EXPECT_TRUE(blocked);
+    EXPECT_FALSE(Visible(Window3));
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle()));
+    EXPECT_TRUE(::IsWindowEnabled(Window2->Handle()));
+
+    // Its close box and Escape end it as well.
+    for (const auto& close :
+         std::vector<ModalScript::Step>{[](HWND modal) { ::PostMessageW(modal, WM_CLOSE, 0, 0); },
+                                        [](HWND) {
+                                            ::SetFocus(Window3->Button1);
+                                            PostKey(VK_ESCAPE);
+                                        }}) {
+        const ModalScript script({close});
+        Click(Window1->Button4);
+    }
+    EXPECT_FALSE(Visible(Window3));
+}
+
+TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
+    const TempDir dir;
+    const std::string name = In(dir, "prog.txt");
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const BeepCounter beeps;
+    {
+        const ModalScript script({[&](HWND dialog) { ChooseFile(dialog, name); }});
+        Click(Window1->Button1);
+    }
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // a success shows nothing
+
+    // The other button's dialog starts on the file chosen last; confirming it converts back.
+    std::string offered;
+    {
+        const ModalScript script({[&](HWND dialog) {
+            offered = Text(FileNameBox(dialog));
+            PostClick(::GetDlgItem(dialog, IDOK));
+        }});
+        ::SetFocus(Window1->Button3);
+        Press(VK_SPACE);
+    }
+    EXPECT_NE(name.find(offered), std::string::npos) << offered;
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 2);
+}
+
+TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
+    const TempDir dir;
+    WriteBytes(In(dir, "prog.txt"), B({135, 183, 13, 10}));
+    const BeepCounter beeps;
+    for (const HWND button : {Window1->Button1, Window1->Button3}) {
+        const ModalScript script({Cancel});
+        Click(button);
+    }
+    EXPECT_EQ(ReadBytes(In(dir, "prog.txt")), B({135, 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 0);
+}
+
+TEST_F(Windows, DialogOffersTextFilesThenAllFilesAndKeepsTheChoice) {
+    const TempDir dir;
+    WriteBytes(In(dir, "noext"), B({135}));
+    WriteBytes(In(dir, "typed.txt"), B({135}));
+    std::vector<std::string> filters;
+    int chosen = -1;
+    {
+        const ModalScript script({[&](HWND dialog) {
+            filters = FilterNames(dialog);
+            chosen = ChosenFilter(dialog);
+            ChooseFile(dialog, In(dir, "typed.txt"));
+        }});
+        Click(Window1->Button1);
+    }
+    EXPECT_EQ(filters, (std::vector<std::string>{"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(ReadBytes(In(dir, "typed.txt")), B({222}));
+
+    // "All Files (*.*)" takes files without a point too, and the choice of filter is kept.
+    {
+        const ModalScript script({[&](HWND dialog) {
+            ChooseFilter(dialog, 1);
+            ChooseFile(dialog, In(dir, "noext"));
+        }});
+        Click(Window1->Button1);
+    }
+    EXPECT_EQ(ReadBytes(In(dir, "noext")), B({222}));
+    EXPECT_EQ(Form1->OpenDialog1.FilterIndex, 2);
+    {
+        const ModalScript script({[&](HWND dialog) {
+            chosen = ChosenFilter(dialog);
+            Cancel(dialog);
+        }});
+        Click(Window1->Button3);
+    }
+    EXPECT_EQ(chosen, 1);
+}
+
+// The text and icon of a message box.
+constexpr int MessageText = 0xFFFF;
+constexpr int MessageIcon = 1088;
+std::string MessageOf(HWND box) {
+    return Text(::GetDlgItem(box, MessageText));
+}
+
+TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
+    const TempDir dir;
+    const BeepCounter beeps;
+    std::string refusal;
+    {
+        const ModalScript script({
+            [&](HWND dialog) { ChooseFile(dialog, In(dir, "missing.txt")); },
+            [&](HWND box) { // the dialog's own warning; the dialog stays open
+                refusal = MessageOf(box);
+                PostClick(::GetDlgItem(box, IDOK));
+            },
+            Cancel,
+        });
+        Click(Window1->Button1);
+    }
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    EXPECT_EQ(beeps.count(), 0);
+}
+
+TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
+    const TempDir dir;
+    const std::string held = In(dir, "held.txt");
+    WriteBytes(held, B({135}));
+    WriteBytes(In(dir, "free.txt"), B({135}));
+    const BeepCounter beeps;
+    Application->ShowWindow(*Form2);
+    int boxes = 0;
+    {
+        // Another program has the file open and lets nobody else open it.
+        const HANDLE holder =
+            ::CreateFileW(Widen(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const ModalScript script({
+            [&](HWND dialog) { ChooseFile(dialog, held); },
+            [&](HWND box) {
+                ++boxes;
+                EXPECT_EQ(MessageOf(box), "I/O error 32.");
+                EXPECT_EQ(Text(box), Application->Title());
+                EXPECT_EQ(reinterpret_cast<HICON>(
+                              ::SendDlgItemMessageW(box, MessageIcon, STM_GETICON, 0, 0)),
+                          ::LoadIconW(nullptr, IDI_ERROR));
+                EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+                EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(box, IDCANCEL)));
+                // Modal to the whole program.
+                EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
+                EXPECT_FALSE(::IsWindowEnabled(Window2->Handle()));
+                PostClick(::GetDlgItem(box, IDOK));
+            },
+        });
+        Click(Window1->Button1);
+        ::CloseHandle(holder);
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(ReadBytes(held), B({135}));
+    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_TRUE(::IsWindowEnabled(Window2->Handle()));
+
+    {
+        const ModalScript script({[&](HWND dialog) { ChooseFile(dialog, In(dir, "free.txt")); }});
+        Click(Window1->Button1);
+    }
+    EXPECT_EQ(ReadBytes(In(dir, "free.txt")), B({222}));
+    EXPECT_EQ(beeps.count(), 1);
+}
+
+// The buttons of the question box, by their texts.
+HWND ButtonOf(HWND box, const std::string& caption) {
+    struct Search {
+        std::wstring caption;
+        HWND found = nullptr;
+    } search{Widen(caption)};
+    ::EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t text[64];
+            ::GetWindowTextW(child, text, 64);
+            if (s->caption == text) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(Windows, TheQuestionHasYesAndNoWithNoForReturnAndEscape) {
+    struct Case {
+        const char* what;
+        ModalScript::Step answer;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Escape", [](HWND) { PostKey(VK_ESCAPE); }, false},
+        {"Return", [](HWND) { PostKey(VK_RETURN); }, false},
+        {"Alt+Y", [](HWND) { PostAlt(L'y'); }, true},
+        {"Yes", [](HWND box) { PostClick(ButtonOf(box, "&Yes")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false;
+        bool answer = !c.yes;
+        {
+            const ModalScript script({[&](HWND box) {
+                asked = true;
+                EXPECT_EQ(Text(box), Application->Title());
+                EXPECT_NE(ButtonOf(box, "&Yes"), nullptr);
+                EXPECT_NE(ButtonOf(box, "&No"), nullptr);
+                EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
+                c.answer(box);
+            }});
+            answer = Application->Ask("Convert it anyway?");
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(answer, c.yes);
+    }
+}
+
+TEST_F(Windows, TextThatLooksConvertedAlreadyIsLeftAloneOnNo) {
+    const TempDir dir;
+    const std::string name = In(dir, "fxi.txt");
+    const Bytes fxi = B({'2', 222, 'A', 13, 10, 'B', 13, 10});
+    WriteBytes(name, fxi);
+    const BeepCounter beeps;
+    std::string question;
+    {
+        const ModalScript script({
+            [&](HWND dialog) { ChooseFile(dialog, name); },
+            [&](HWND box) {
+                question = Text(::GetFocus()) + "|" + Text(box);
+                PostKey(VK_ESCAPE);
+            },
+        });
+        Click(Window1->Button1);
+    }
+    EXPECT_EQ(ReadBytes(name), fxi);
+    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(question, "&No|" + Application->Title());
+}
+
+// A file dragged from another program and dropped on a window.
+void Drop(HWND target, const std::string& file) {
+    const std::wstring name = Widen(file);
+    const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(data));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(name.begin(), name.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(data);
+    ::PostMessageW(target, WM_DROPFILES, WPARAM(data), 0);
+}
+
+TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
+    const TempDir dir;
+    const std::string name = In(dir, "dropped.txt");
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const BeepCounter beeps;
+    Drop(Window1->Button1, name);
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 1; }));
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    Drop(Window1->Button3, name);
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 2; }));
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
+    // The dialog offers it next.
+    EXPECT_EQ(Form1->OpenDialog1.FileName, name);
+    // Any other button takes no files.
+    EXPECT_EQ(::GetWindowLongW(Window1->Button2, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
+    Application->ShowWindow(*Form2);
+    Application->ShowWindow(*Form6);
+    ::PostMessageW(Window1->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    const UINT_PTR timeout =
+        ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(99); });
+    EXPECT_EQ(Application->MessageLoop(), 0);
+    ::KillTimer(nullptr, timeout);
+    EXPECT_FALSE(Visible(Window1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) { // no windows needed
+        return RUN_ALL_TESTS();
+    }
+    TApplication application;
+    CreateForms();
+    FindWindows();
+    return RUN_ALL_TESTS();
+}
