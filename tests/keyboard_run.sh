@@ -1,18 +1,21 @@
 #!/bin/sh
 # varnel.exe under Wine driven by the keyboard alone, as a user would drive it: it converts the
 # file named on its command line, shows a help window and closes it with its Alt key, reports a
-# file it may not replace in an error box captioned "varnel", and ends with Alt+F4.
-#   keyboard_run.sh VARNEL_EXE RUN...   (on an X display; RUN runs a Windows program: wine-run.sh)
+# file that another program holds open in an error box captioned "varnel", and ends with Alt+F4.
+#   keyboard_run.sh VARNEL_EXE HOLD_OPEN_EXE RUN...
+# on an X display; RUN runs a Windows program (wine-run.sh PREFIX).
 set -eu
 exe=$1
-shift
+hold_open=$2
+shift 2
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
   exit 77
 }
 work=$(mktemp -d)
 app=
-trap '[ -z "$app" ] || kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
+holder=
+trap 'kill $app $holder 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() {
   echo "keyboard run: $*" >&2
@@ -45,6 +48,12 @@ keys() {
   xdotool windowfocus --sync "$id"
   xdotool key --delay 50 "$@"
 }
+# Alt with a key for the window with that caption, Alt held a moment first as a hand would.
+alt() {
+  id=$(window "$1")
+  xdotool windowfocus --sync "$id"
+  xdotool keydown Alt_L sleep 0.2 key "$2" sleep 0.2 keyup Alt_L
+}
 # Waits until a file holds these bytes.
 holds() {
   for _ in $(seq 200); do
@@ -56,9 +65,18 @@ holds() {
 
 prog=$work/prog.txt
 printf '2\207A\267\r\n' >"$prog"
-locked=$work/locked.txt
-printf '2A\r\n' >"$locked"
-chmod 444 "$locked"
+held=$work/held.txt
+printf '2A\r\n' >"$held"
+# Another program holds it open for writing until its standard input ends.
+mkfifo "$work/hold"
+"$@" "$hold_open" write "$(windows_name "$held")" <"$work/hold" >"$work/holding" 2>/dev/null &
+holder=$!
+exec 7>"$work/hold"
+for _ in $(seq 200); do
+  [ -s "$work/holding" ] && break
+  sleep 0.05
+done
+[ -s "$work/holding" ] || fail "hold_open did not open $held"
 
 "$@" "$exe" "$(windows_name "$prog")" >/dev/null 2>&1 &
 app=$!
@@ -70,19 +88,20 @@ holds "$prog" "50 222 65 13 10"
 
 # Tab to "Help on using this program"; Alt+O closes the window again.
 keys "Varnel v2" Tab space
-keys "Help on Using this program" alt+o
+alt "Help on Using this program" o
 gone "Help on Using this program"
 
-# Tab on to FXI text -> CAT text; a file that may not be replaced ends in the error box.
+# Tab on to FXI text -> CAT text; the file held open ends in the error box.
 keys "Varnel v2" Tab space
 keys Open Home shift+End
-xdotool type --delay 20 "$(windows_name "$locked")"
-xdotool key Return
+xdotool type --delay 20 "$(windows_name "$held")"
+keys Open Return
 keys varnel Return
 gone varnel
-holds "$locked" "50 65 13 10"
+holds "$held" "50 65 13 10"
+exec 7>&-
 
-keys "Varnel v2" alt+F4
+alt "Varnel v2" F4
 for _ in $(seq 200); do
   kill -0 "$app" 2>/dev/null || break
   sleep 0.05

@@ -59,6 +59,7 @@ if(TARGET varnel)
   add_test(NAME KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
                    sh ${CMAKE_CURRENT_SOURCE_DIR}/keyboard_run.sh $<TARGET_FILE:varnel>
+                   $<TARGET_FILE:hold_open>
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds PROPERTIES
                        RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display SKIP_RETURN_CODE 77

@@ -151,10 +151,11 @@ bool TApplication::Execute(TOpenDialog& dialog) {
     return RunFileDialog(MainWindow() != nullptr ? MainWindow()->Handle() : nullptr, dialog);
 }
 
-// Without an owner and task-modal, the box disables every window of the program.
+// Modal to the whole program, and the window that was active is active again afterwards.
 void TApplication::ShowError(const std::string& text) {
+    const ModalState modal(nullptr);
     ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(title_).c_str(),
-                  MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 // A task dialog, since a message box with Yes and No does not let Escape answer.
