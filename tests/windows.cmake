@@ -42,6 +42,12 @@ gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)
 # since the processes share Wine's desktop and with it the active window.
 if(TARGET varnel_win32)
   set(display ${CMAKE_CURRENT_BINARY_DIR}/display)
+  # The display has no window manager, for which Wine would wait two seconds whenever a window it
+  # lets one manage is hidden: Wine manages the windows itself.
+  add_test(NAME Display.WindowsManagedByWine
+           COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} reg add "HKCU\\Software\\Wine\\X11 Driver"
+                   /v Managed /d N /f)
+  set_tests_properties(Display.WindowsManagedByWine PROPERTIES FIXTURES_SETUP display)
   add_executable(window_tests test_win32_forms.cpp)
   target_link_libraries(window_tests PRIVATE test_support varnel_win32 varnel_resources
                                              GTest::gtest varnel_warnings)
