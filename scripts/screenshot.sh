@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the main window as it opens under a virtual X server, framed by a
-# window manager.
+# window manager. From a Windows build, varnel.exe runs under Wine in a prefix of its own:
+#   scripts/screenshot.sh build-windows "Varnel v2" docs/screenshot-windows.png
 # Usage: scripts/screenshot.sh [BUILD_DIR] [WINDOW_TITLE] [OUTPUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +23,15 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-"$build/app/varnel" >/dev/null 2>&1 &
+program=("$build/app/varnel")
+if [ -e "$build/win32/varnel.exe" ]; then
+  prefix=$(realpath -m "$build/wine-screenshot")
+  trap 'kill $app $wm $xvfb 2>/dev/null || true; WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+  program=(cmake/wine-run.sh "$prefix" "$build/win32/varnel.exe")
+fi
+"${program[@]}" >/dev/null 2>&1 &
 app=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do # a new Wine prefix takes a while
   id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
   sleep 0.1
 done

@@ -331,6 +331,35 @@ TEST_F(Windows, DesignSizesAreScaledToTheMonitorsResolution) {
     }
 }
 
+// Moved to a monitor of another resolution, a window takes the size the system suggests and lays
+// its controls out again for that resolution.
+TEST_F(Windows, OnAMonitorOfAnotherResolutionTheControlsAreLaidOutAgain) {
+    const UINT before = Window2->Dpi();
+    RECT place;
+    ::GetWindowRect(Window2->Handle(), &place);
+    const auto moveTo = [&](UINT dpi, const RECT& rect) {
+        ::SendMessageW(Window2->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(&rect));
+    };
+    const UINT dpi = 2 * before;
+    const RECT suggested{place.left, place.top, place.left + 2 * (place.right - place.left),
+                         place.top + 2 * (place.bottom - place.top)};
+    moveTo(dpi, suggested);
+    EXPECT_EQ(Window2->Dpi(), dpi);
+    RECT now;
+    ::GetWindowRect(Window2->Handle(), &now);
+    EXPECT_EQ(now.right - now.left, suggested.right - suggested.left);
+    const RECT button = ClientRectIn(Window2->Button1, Window2->Panel1);
+    EXPECT_EQ(button.left, Scaled(194, dpi));
+    EXPECT_EQ(button.right - button.left, Scaled(75, dpi));
+    const RECT panel = ClientRectIn(Window2->Panel1, Window2->Handle());
+    EXPECT_EQ(panel.bottom - panel.top, Scaled(41, dpi));
+    EXPECT_EQ(FontOf(Window2->Memo1).lfHeight, -Scaled(13, dpi));
+    EXPECT_EQ(FontOf(Window2->Button1).lfHeight, -Scaled(13, dpi));
+
+    moveTo(before, place);
+    EXPECT_EQ(FontOf(Window2->Button1).lfHeight, -Scaled(13, before));
+}
+
 TEST_F(Windows, TabAndShiftTabFollowTheTabOrder) {
     ::SetFocus(Window1->Button1);
     const std::vector<HWND> order = {Window1->Button2, Window1->Button3, Window1->Button4,
