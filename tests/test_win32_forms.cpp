@@ -269,6 +269,19 @@ RECT ClientRectIn(HWND control, HWND window) {
     return rect;
 }
 
+// The program's resources, which the tests carry too: the icon, and the manifest that brings the
+// common controls 6 and the awareness of each monitor's resolution.
+TEST(Resources, IconAndManifestTakeEffect) {
+    EXPECT_NE(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)), nullptr);
+    // The program's activation context sends comctl32.dll to the assembly of version 6.
+    ACTCTX_SECTION_KEYED_DATA redirection{};
+    redirection.cbSize = sizeof redirection;
+    EXPECT_TRUE(::FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                           L"comctl32.dll", &redirection));
+    EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
 TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     EXPECT_EQ(Text(Window1->Handle()), "Varnel v2");
     const std::pair<InfoWindow*, const char*> captions[] = {

@@ -109,7 +109,7 @@ FormWindow* TApplication::Window(const TForm& form) const {
     return windows_.at(&form);
 }
 
-FormWindow* TApplication::MainWindow() const {
+FormWindow* TApplication::MainForm() const {
     return made_.empty() ? nullptr : made_.front().window.get();
 }
 
@@ -148,7 +148,7 @@ void TApplication::Run(const std::function<void()>& handler) {
 }
 
 bool TApplication::Execute(TOpenDialog& dialog) {
-    return RunFileDialog(MainWindow() != nullptr ? MainWindow()->Handle() : nullptr, dialog);
+    return RunFileDialog(MainForm() != nullptr ? MainForm()->Handle() : nullptr, dialog);
 }
 
 // Modal to the whole program, and the window that was active is active again afterwards.

@@ -40,7 +40,8 @@ class TApplication : public Desktop {
 
     // The window made for a design-side object.
     FormWindow* Window(const TForm& form) const;
-    FormWindow* MainWindow() const;
+    // The window of the first form, the main window.
+    FormWindow* MainForm() const;
 
     // Runs the message loop until the main window is closed; the program's exit code.
     int MessageLoop();
