@@ -1,54 +1,360 @@
-// Placeholder until the Windows file layer is written: only the standard streams work.
 #include "fileio.h"
 
-#include <io.h>
+#include "utf16.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+#include <windows.h>
 
 EInOutError SystemError(int err) {
-    return EInOutError(err);
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EInOutError(err);
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return EInOutError(3);
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+        return EInOutError(101);
+    default:
+        // Never a table message: 100, 101 and 106 are other errors on Windows.
+        return EInOutError(err, "I/O error " + std::to_string(err));
+    }
 }
 
-File File::OpenForReading(const std::string&) {
-    throw EInOutError(5);
+namespace {
+
+[[noreturn]] void ThrowLastError() {
+    throw SystemError(static_cast<int>(::GetLastError()));
 }
-File File::CreateExclusive(const std::string&) {
-    throw EInOutError(5);
+
+void Check(BOOL result) {
+    if (!result) {
+        ThrowLastError();
+    }
 }
+
+HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+            DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    return ::CreateFileW(Widen(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+HANDLE OpenOrThrow(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+                   DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    const HANDLE handle = Open(name, access, share, disposition, flags);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    return handle;
+}
+
+FileState StateOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    Check(::GetFileInformationByHandle(handle, &info));
+    const auto wide = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
+    FileState state;
+    state.key = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow)};
+    state.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+    state.modified = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
+                                                    info.ftLastWriteTime.dwLowDateTime)) *
+                     100;
+    state.mode = info.dwFileAttributes;
+    state.links = info.nNumberOfLinks;
+    return state;
+}
+
+// A handle for looking at a file (or folder) without reading it; opening it is never refused for
+// sharing. Closed when it goes out of scope.
+struct Look {
+    explicit Look(const std::string& name)
+        : handle(Open(name, FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS)) {}
+    ~Look() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    const HANDLE handle;
+};
+
+// The name of the file that a symbolic link refers to; name itself for any other file.
+std::string ResolveLinks(const std::string& name) {
+    const DWORD attributes = ::GetFileAttributesW(Widen(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        ThrowLastError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return name;
+    }
+    const Look file(name);
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    std::vector<wchar_t> target(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(file.handle, target.data(),
+                                                    static_cast<DWORD>(target.size()), 0);
+        if (n == 0) {
+            ThrowLastError();
+        }
+        if (n < target.size()) {
+            std::wstring path(target.data(), n);
+            // "\\?\C:\..." or "\\?\UNC\server\...": back to the usual forms where they fit.
+            if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 && path.size() - 6 < MAX_PATH) {
+                path = L"\\" + path.substr(7);
+            } else if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() - 4 < MAX_PATH) {
+                path = path.substr(4);
+            }
+            return Narrow(path);
+        }
+        target.resize(n);
+    }
+}
+
+// Copies the whole of from into to, from the start, and cuts to to that length.
+void CopyInto(File& from, File& to) {
+    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
+        to.Write(buffer.data(), n);
+    }
+    Check(::SetEndOfFile(to.handle()));
+}
+
+// Set while the input is being replaced: an interrupt then waits until that is done, so that the
+// replacement is not left half way.
+std::atomic<bool> replacing{false};
+
+BOOL WINAPI WaitForReplacement(DWORD) {
+    while (replacing) {
+        ::Sleep(1);
+    }
+    return FALSE; // on to the default handling, which ends the program
+}
+
+class ReplacementHeld {
+  public:
+    ReplacementHeld() { replacing = true; }
+    ~ReplacementHeld() { replacing = false; }
+    ReplacementHeld(const ReplacementHeld&) = delete;
+    ReplacementHeld& operator=(const ReplacementHeld&) = delete;
+};
+
+// Whether the system deletes the file when its last handle closes, as it does for the temporary
+// file until that has taken the input's place: however the program ends, it does not stay behind.
+void SetDeleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{remove};
+    Check(::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                       sizeof disposition));
+}
+
+// Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
+void SetAttributes(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO basic{}; // times left as they are
+    basic.FileAttributes =
+        attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (basic.FileAttributes == 0) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    Check(::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic));
+}
+
+} // namespace
+
+std::optional<FileKey> KeyOf(const std::string& name) {
+    const Look file(name);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.handle, &info)) {
+        return std::nullopt;
+    }
+    return FileKey{info.dwVolumeSerialNumber,
+                   std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
 File File::StandardInput() {
-    return File(0, false);
+    return File(::GetStdHandle(STD_INPUT_HANDLE), false);
 }
 File File::StandardOutput() {
-    return File(1, false);
+    return File(::GetStdHandle(STD_OUTPUT_HANDLE), false);
 }
-File::File(File&& other) noexcept : fd_(other.fd_), owned_(other.owned_) {
-    other.fd_ = -1;
+
+void File::Release() noexcept {
+    if (owned_) {
+        ::CloseHandle(handle_);
+    }
+    owned_ = false;
 }
-File::~File() = default;
 
 std::size_t File::Read(std::uint8_t* buffer, std::size_t size) {
-    const int n = ::_read(fd_, buffer, static_cast<unsigned>(size));
-    if (n < 0) {
-        throw EInOutError(100);
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(handle_, buffer, wanted, &n, nullptr)) {
+        // The writing end of a pipe has closed: the end of the input.
+        if (::GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;
+        }
+        ThrowLastError();
     }
-    return static_cast<std::size_t>(n);
+    return n;
 }
+
 void File::Write(const std::uint8_t* data, std::size_t size) {
-    if (::_write(fd_, data, static_cast<unsigned>(size)) != static_cast<int>(size)) {
-        throw EInOutError(101);
+    while (size > 0) {
+        DWORD n = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        Check(::WriteFile(handle_, data, piece, &n, nullptr));
+        data += n;
+        size -= n;
     }
 }
-FileAttributes File::Attributes() const {
-    return {};
+
+void File::Sync() {
+    Check(::FlushFileBuffers(handle_));
 }
-void File::SetAttributes(const FileAttributes&) {}
-void File::Sync() {}
-void File::Close() {}
-TemporaryFile::TemporaryFile(const std::string& name)
-    : name_(name), file_(File::CreateExclusive(name)) {}
-TemporaryFile::~TemporaryFile() = default;
-std::string ResolveLinks(const std::string& name) {
-    return name;
+
+void File::Close() {
+    const bool owned = owned_;
+    owned_ = false;
+    if (owned) {
+        Check(::CloseHandle(handle_));
+    }
 }
-void CheckWritable(const std::string&, const FileAttributes&) {}
-void ReplaceFile(const std::string&, const std::string&) {
-    throw EInOutError(5);
+
+bool StandardOutputIsInput() {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    return ::GetFileType(in) == FILE_TYPE_DISK && ::GetFileType(out) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(in, &a) && ::GetFileInformationByHandle(out, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The share modes are the lock. Opening for writing while letting others only read fails with
+// "File access denied" for a read-only file and with "I/O error 32" while anyone else has it open
+// to write, or to read without letting others write. The handle that reads it then lets others
+// only read: until it is closed nobody may write, rename or delete the file.
+InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadfilename)) {
+    const HANDLE probe = OpenOrThrow(name_, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK;
+    ::CloseHandle(probe);
+    if (!regular) { // a device such as NUL or CON, or a pipe
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
+    file_ = File(
+        OpenOrThrow(name_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN),
+        true);
+    if (::GetFileType(file_.handle()) != FILE_TYPE_DISK) {
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
+    state_ = StateOf(file_.handle());
+    CheckUnchanged();
+}
+
+void InputFile::CheckUnchanged() const {
+    const FileState now = StateOf(file_.handle());
+    if (KeyOf(name_) != state_.key || now.size != state_.size || now.modified != state_.modified) {
+        throw EInOutError(FileInUse);
+    }
+}
+
+TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
+    // A leftover of an earlier conversion goes, read-only or not; a link goes, not its target.
+    const std::wstring wide = Widen(name_);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !::DeleteFileW(wide.c_str())) {
+            throw SystemError(ERROR_ACCESS_DENIED);
+        }
+    }
+    // Nobody else may open it; read back when the text is written into the input itself.
+    file_ = File(OpenOrThrow(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW), true);
+    SetDeleteOnClose(file_.handle(), true);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!done_) {
+        const bool open = file_.IsOpen();
+        file_ = File(); // deleted as it closes, unless it was closed already
+        if (!open) {
+            ::DeleteFileW(Widen(name_).c_str());
+        }
+    }
+}
+
+void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    file_.Sync();
+    input.CheckUnchanged();
+
+    if (input.State().links == 1) {
+        // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
+        // creation time; the attributes are set here too, where the file system keeps no more
+        // than the name. Both files must be closed for it.
+        SetAttributes(file_.handle(), input.State().mode);
+        const ReplacementHeld held;
+        SetDeleteOnClose(file_.handle(), false);
+        file_.Close();
+        input.file().Close();
+        const std::wstring from = Widen(name_);
+        const std::wstring to = Widen(input.Name());
+        if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+            done_ = true;
+            return;
+        }
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // The input went, but the new file kept its own name: it takes the name now.
+            Check(::MoveFileExW(from.c_str(), to.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            done_ = true;
+            return;
+        }
+        // ERROR_UNABLE_TO_REMOVE_REPLACED: someone opened the input meanwhile.
+        throw err == ERROR_UNABLE_TO_REMOVE_REPLACED ? EInOutError(FileInUse)
+                                                     : SystemError(static_cast<int>(err));
+    }
+
+    // A file with more than one name keeps them all only if its text is written back into it.
+    // Its reading handle forbids writing, so it is opened again, and must still be the same file.
+    const FileKey key = input.State().key;
+    input.file().Close();
+    File original(OpenOrThrow(input.Name(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), true);
+    if (StateOf(original.handle()).key != key) {
+        throw EInOutError(FileInUse);
+    }
+    // The converted text stays here until the input holds all of it, so that a failure half way
+    // loses nothing.
+    const ReplacementHeld held;
+    SetDeleteOnClose(file_.handle(), false);
+    done_ = true;
+    try {
+        CopyInto(file_, original);
+        original.Sync();
+        original.Close();
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.ErrorCode(),
+                          std::string(e.what()) + "; the converted text is kept in " + name_);
+    }
+    SetDeleteOnClose(file_.handle(), true);
+    file_ = File();
+}
+
+// The system deletes the temporary file however the program ends while it is open, so an
+// interrupt (Ctrl+C, Ctrl+Break, the console closing) only has to wait for a replacement under way.
+void RemoveTemporaryFileOnSignals() {
+    ::SetConsoleCtrlHandler(WaitForReplacement, TRUE);
 }

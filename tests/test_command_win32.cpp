@@ -45,8 +45,9 @@ TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     WriteBytes(readOnly, B({135}), 0444);
     const Output r = RunProgram(cat2fxi, {missing, readOnly, "--", ok});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cat2fxi: " + missing + ": File not found.\n" + "cat2fxi: " + readOnly +
-                         ": File access denied.\n");
+    // Messages keep the console's line ends.
+    EXPECT_EQ(r.err, "cat2fxi: " + missing + ": File not found.\r\n" + "cat2fxi: " + readOnly +
+                         ": File access denied.\r\n");
     EXPECT_EQ(ReadBytes(ok), B({'2', 222, 'A', 13, 10}));
     EXPECT_EQ(ReadBytes(readOnly), B({135}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Prüfung ∑ 例.txt", "nur lesen.txt"}));

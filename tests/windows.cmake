@@ -21,7 +21,8 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(SmallDisk.Unmount PROPERTIES FIXTURES_CLEANUP small_disk)
 endif()
 
-add_executable(conversion_tests test_tokens.cpp test_translate.cpp test_fileio_win32.cpp)
+add_executable(conversion_tests test_tokens.cpp test_translate.cpp test_guard.cpp
+                                test_fileio_win32.cpp)
 target_link_libraries(conversion_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
 add_dependencies(conversion_tests hold_open)
 # Wine shows the host's root folder as drive Z:.
