@@ -6,10 +6,6 @@
 #include <thread>
 #include <windows.h>
 
-#ifndef HOLD_OPEN
-#define HOLD_OPEN "hold_open.exe"
-#endif
-
 namespace {
 
 // One argument as the C run time's parser reads it back: quoted, with backslashes doubled
@@ -133,19 +129,23 @@ Output RunProgram(const std::string& program, const std::vector<std::string>& ar
     return result;
 }
 
+Output RunChild(const std::vector<std::string>& args) {
+    return RunProgram(BuiltProgram(TEST_CHILD), args);
+}
+
 HeldOpen::HeldOpen(const std::string& file, const std::string& access) {
     Pipe in, out;
     ::SetHandleInformation(in.write, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(out.read, HANDLE_FLAG_INHERIT, 0);
-    process_ = Start(BuiltProgram(HOLD_OPEN), {access, file}, in.read, out.write,
+    process_ = Start(BuiltProgram(TEST_CHILD), {access, file}, in.read, out.write,
                      ::GetStdHandle(STD_ERROR_HANDLE));
     out.CloseWrite();
-    // The helper writes a line once the file is open, or ends without one.
+    // The child writes a line once the file is open, or ends without one.
     const Bytes ready = out.ReadAll();
     input_ = in.write;
     in.write = nullptr;
     if (ready != B("open\n")) {
-        throw std::runtime_error("the helper could not open " + file);
+        throw std::runtime_error("the child could not open " + file);
     }
 }
 

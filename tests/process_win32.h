@@ -19,6 +19,9 @@ struct Output {
 Output RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const Bytes& input = {});
 
+// Runs the tests' second process, test_child, with args.
+Output RunChild(const std::vector<std::string>& args);
+
 // A second process that holds file open from construction to destruction: "read" opens it for
 // reading, "write" for reading and writing, each letting others only read.
 class HeldOpen {

@@ -4,11 +4,11 @@
 add_library(test_support STATIC support_shared.cpp support_win32.cpp process_win32.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(test_support PUBLIC GTest::gtest conversion PRIVATE varnel_warnings)
-target_compile_definitions(test_support PRIVATE HOLD_OPEN="$<TARGET_FILE_NAME:hold_open>")
+target_compile_definitions(test_support PRIVATE TEST_CHILD="$<TARGET_FILE_NAME:test_child>")
 
-add_executable(hold_open hold_open_win32.cpp)
-target_link_options(hold_open PRIVATE -municode)
-target_link_libraries(hold_open PRIVATE varnel_warnings)
+add_executable(test_child child_win32.cpp)
+target_link_options(test_child PRIVATE -municode)
+target_link_libraries(test_child PRIVATE conversion varnel_warnings)
 
 # A full disk: a small file system mounted for the tests where the host allows it (as root).
 set(small_disk ${CMAKE_CURRENT_BINARY_DIR}/small-disk)
@@ -24,7 +24,7 @@ endif()
 add_executable(conversion_tests test_tokens.cpp test_translate.cpp test_guard.cpp
                                 test_fileio_win32.cpp)
 target_link_libraries(conversion_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
-add_dependencies(conversion_tests hold_open)
+add_dependencies(conversion_tests test_child)
 # Wine shows the host's root folder as drive Z:.
 gtest_discover_tests(conversion_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED small_disk
