@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a short fuzzing run of the streaming conversion.
+# and UndefinedBehaviorSanitizer, a short fuzzing run of the streaming conversion, and the Windows
+# edition cross-built and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -42,4 +43,9 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_translate
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/fuzz_translate -max_total_time="${VARNEL_FUZZ_SECONDS:-30}" -max_len=4096 \
   build-fuzz/corpus 2>&1 | tail -n 3
+echo "== cross-build for Windows and test under Wine"
+log=$(mktemp)
+bash scripts/build-windows.sh | tee "$log"
+passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")))
+rm -f "$log"
 echo "tests: $passed passed, 0 failed"
