@@ -85,38 +85,52 @@ struct Look {
     const HANDLE handle;
 };
 
-// The name of the file that a symbolic link refers to; name itself for any other file.
+// The full name of the open file, links resolved; empty where the file system cannot tell.
+std::wstring FinalName(HANDLE handle) {
+    std::vector<wchar_t> name(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+        if (n == 0) {
+            return {};
+        }
+        if (n < name.size()) {
+            std::wstring path(name.data(), n);
+            // "\\?\C:\..." or "\\?\UNC\server\...": back to the usual forms where they fit.
+            if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 && path.size() - 6 < MAX_PATH) {
+                return L"\\\\" + path.substr(8);
+            }
+            if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() - 4 < MAX_PATH) {
+                return path.substr(4);
+            }
+            return path;
+        }
+        name.resize(n);
+    }
+}
+
+// The name of the file that name refers to: name itself, or the target where a symbolic link
+// leads elsewhere (a Windows link, or under Wine a link of the host).
 std::string ResolveLinks(const std::string& name) {
-    const DWORD attributes = ::GetFileAttributesW(Widen(name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        ThrowLastError();
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return name;
-    }
     const Look file(name);
     if (file.handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
-    std::vector<wchar_t> target(MAX_PATH);
-    for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(file.handle, target.data(),
-                                                    static_cast<DWORD>(target.size()), 0);
-        if (n == 0) {
-            ThrowLastError();
-        }
-        if (n < target.size()) {
-            std::wstring path(target.data(), n);
-            // "\\?\C:\..." or "\\?\UNC\server\...": back to the usual forms where they fit.
-            if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 && path.size() - 6 < MAX_PATH) {
-                path = L"\\" + path.substr(7);
-            } else if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() - 4 < MAX_PATH) {
-                path = path.substr(4);
-            }
-            return Narrow(path);
-        }
-        target.resize(n);
+    const std::wstring target = FinalName(file.handle);
+    const std::wstring wide = Widen(name);
+    std::vector<wchar_t> full(MAX_PATH);
+    DWORD n =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
     }
+    if (target.empty() || n == 0 ||
+        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.data(),
+                               static_cast<int>(n), TRUE) == CSTR_EQUAL) {
+        return name;
+    }
+    return Narrow(target);
 }
 
 // Copies the whole of from into to, from the start, and cuts to to that length.

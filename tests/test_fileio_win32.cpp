@@ -56,6 +56,20 @@ TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
     }
 }
 
+TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
+    const TempDir dir;
+    WriteBytes(dir / "target.txt", CatSample);
+    ::CreateSymbolicLinkW(Widen(dir / "link.txt").c_str(), L"target.txt",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!Exists(dir / "link.txt")) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    ConvertCatToFxi(dir / "link.txt");
+    EXPECT_EQ(ReadBytes(dir / "target.txt"), FxiSample);
+    EXPECT_NE(AttributesOf(dir / "link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
+}
+
 TEST(InPlace, ReplacesALeftoverTemporaryFile) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
