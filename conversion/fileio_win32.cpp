@@ -53,14 +53,21 @@ HANDLE OpenOrThrow(const std::string& name, DWORD access, DWORD share, DWORD dis
     return handle;
 }
 
+std::uint64_t Wide(DWORD high, DWORD low) {
+    return std::uint64_t{high} << 32 | low;
+}
+
+FileKey KeyFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, Wide(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
 FileState StateOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info;
     Check(::GetFileInformationByHandle(handle, &info));
-    const auto wide = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
     FileState state;
-    state.key = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow)};
-    state.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
-    state.modified = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
+    state.key = KeyFrom(info);
+    state.size = Wide(info.nFileSizeHigh, info.nFileSizeLow);
+    state.modified = static_cast<std::int64_t>(Wide(info.ftLastWriteTime.dwHighDateTime,
                                                     info.ftLastWriteTime.dwLowDateTime)) *
                      100;
     state.mode = info.dwFileAttributes;
@@ -165,10 +172,17 @@ class ReplacementHeld {
 
 // Whether the system deletes the file when its last handle closes, as it does for the temporary
 // file until that has taken the input's place: however the program ends, it does not stay behind.
-void SetDeleteOnClose(HANDLE handle, bool remove) {
+// False where the file system cannot.
+bool SetDeleteOnClose(HANDLE handle, bool remove) {
     FILE_DISPOSITION_INFO disposition{remove};
-    Check(::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                       sizeof disposition));
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// A failure after which the temporary file holds the only complete converted text, and stays.
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
+    return EInOutError(e.ErrorCode(),
+                       std::string(e.what()) + "; the converted text is kept in " + temporary);
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
@@ -191,8 +205,7 @@ std::optional<FileKey> KeyOf(const std::string& name) {
     if (file.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.handle, &info)) {
         return std::nullopt;
     }
-    return FileKey{info.dwVolumeSerialNumber,
-                   std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    return KeyFrom(info);
 }
 
 File File::StandardInput() {
@@ -251,8 +264,7 @@ bool StandardOutputIsInput() {
     BY_HANDLE_FILE_INFORMATION b;
     return ::GetFileType(in) == FILE_TYPE_DISK && ::GetFileType(out) == FILE_TYPE_DISK &&
            ::GetFileInformationByHandle(in, &a) && ::GetFileInformationByHandle(out, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+           KeyFrom(a) == KeyFrom(b);
 }
 
 // The share modes are the lock. Opening for writing while letting others only read fails with
@@ -291,22 +303,22 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
         }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !::DeleteFileW(wide.c_str())) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             throw SystemError(ERROR_ACCESS_DENIED);
         }
+        Check(::DeleteFileW(wide.c_str()));
     }
     // Nobody else may open it; read back when the text is written into the input itself.
     file_ = File(OpenOrThrow(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW), true);
     SetDeleteOnClose(file_.handle(), true);
 }
 
+// Deleted as it closes where it was still open, by its name otherwise. The input is still locked
+// then, so no other conversion can have made a file of that name.
 TemporaryFile::~TemporaryFile() {
     if (!done_) {
-        const bool open = file_.IsOpen();
-        file_ = File(); // deleted as it closes, unless it was closed already
-        if (!open) {
-            ::DeleteFileW(Widen(name_).c_str());
-        }
+        file_ = File();
+        ::DeleteFileW(Widen(name_).c_str());
     }
 }
 
@@ -320,7 +332,7 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
         // than the name. Both files must be closed for it.
         SetAttributes(file_.handle(), input.State().mode);
         const ReplacementHeld held;
-        SetDeleteOnClose(file_.handle(), false);
+        Check(SetDeleteOnClose(file_.handle(), false));
         file_.Close();
         input.file().Close();
         const std::wstring from = Widen(name_);
@@ -331,10 +343,13 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
         }
         const DWORD err = ::GetLastError();
         if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-            // The input went, but the new file kept its own name: it takes the name now.
-            Check(::MoveFileExW(from.c_str(), to.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            // The input went, but the new file kept its own name: it takes the name now, or stays
+            // as the only copy of the text.
             done_ = true;
+            if (!::MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+            }
             return;
         }
         // ERROR_UNABLE_TO_REMOVE_REPLACED: someone opened the input meanwhile.
@@ -353,18 +368,17 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     // The converted text stays here until the input holds all of it, so that a failure half way
     // loses nothing.
     const ReplacementHeld held;
-    SetDeleteOnClose(file_.handle(), false);
+    Check(SetDeleteOnClose(file_.handle(), false));
     done_ = true;
     try {
         CopyInto(file_, original);
         original.Sync();
         original.Close();
     } catch (const EInOutError& e) {
-        throw EInOutError(e.ErrorCode(),
-                          std::string(e.what()) + "; the converted text is kept in " + name_);
+        throw KeptIn(e, name_);
     }
-    SetDeleteOnClose(file_.handle(), true);
     file_ = File();
+    ::DeleteFileW(Widen(name_).c_str());
 }
 
 // The system deletes the temporary file however the program ends while it is open, so an
