@@ -129,6 +129,24 @@ Output RunProgram(const std::string& program, const std::vector<std::string>& ar
     return result;
 }
 
+Output RunOnFiles(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& in, const std::string& out) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE input =
+        ::CreateFileW(Widen(in).c_str(), GENERIC_READ, share, &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output = ::CreateFileW(Widen(out).c_str(), FILE_APPEND_DATA, share, &inherit,
+                                        OPEN_ALWAYS, 0, nullptr);
+    Pipe err;
+    ::SetHandleInformation(err.read, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE process = Start(program, args, input, output, err.write);
+    ::CloseHandle(input);
+    ::CloseHandle(output);
+    err.CloseWrite();
+    const Bytes errors = err.ReadAll();
+    return {Wait(process), {}, std::string(errors.begin(), errors.end())};
+}
+
 Output RunChild(const std::vector<std::string>& args) {
     return RunProgram(BuiltProgram(TEST_CHILD), args);
 }

@@ -19,6 +19,11 @@ struct Output {
 Output RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const Bytes& input = {});
 
+// Runs program with standard input read from the file in and standard output appended to the
+// file out, which may be the same file.
+Output RunOnFiles(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& in, const std::string& out);
+
 // Runs the tests' second process, test_child, with args.
 Output RunChild(const std::vector<std::string>& args);
 

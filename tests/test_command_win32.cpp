@@ -36,6 +36,19 @@ TEST(Commands, StandardStreamsCarryLineEndsAndEndOfTextBytesUnchanged) {
     EXPECT_TRUE(big.out == Repeated(B({'A', 'B', 183, 13, 10}), 50'000));
 }
 
+TEST(Commands, StandardInputAndOutputMayBeFiles) {
+    const TempDir dir;
+    WriteBytes(dir / "in", B({'A', 10, 'B', 26}));
+    EXPECT_EQ(RunOnFiles(fxi2cat, {}, dir / "in", dir / "out").status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out"), B({'A', 183, 10, 'B'}));
+
+    // Reading its own output, the filter would grow the file until the disk is full.
+    const Output same = RunOnFiles(fxi2cat, {}, dir / "in", dir / "in");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "fxi2cat: -: input file is output file.\r\n");
+    EXPECT_EQ(ReadBytes(dir / "in"), B({'A', 10, 'B', 26}));
+}
+
 TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     const TempDir dir;
     const std::string ok = dir / "Prüfung ∑ 例.txt";
