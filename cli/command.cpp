@@ -71,7 +71,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
             PrintHelp(names);
             return 0;
         } else if (options && arg == "--version") {
-            std::printf("%s (Varnel) %s\n", names.program, VARNEL_VERSION);
+            std::printf("%s (Varnel) %s\nLicense %s: %s\n", names.program, VARNEL_VERSION,
+                        VARNEL_LICENSE, VARNEL_LICENSE_TERMS);
             return 0;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr,
