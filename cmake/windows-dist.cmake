@@ -9,7 +9,8 @@ if(TARGET varnel)
 endif()
 
 set(copies)
-set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist})
+set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist}
+                 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
 foreach(program IN LISTS dist_programs)
   list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${dist}/)
 endforeach()
@@ -25,6 +26,7 @@ if(VARNEL_MAKENSIS)
     COMMAND ${VARNEL_MAKENSIS} -V2 -NOCD ${nsis_defines} -DOUTFILE=${setup}
             ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
     DEPENDS ${dist_programs} ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
+            ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Building the installer dist/varnel-setup.exe"
     VERBATIM)
   add_custom_target(dist ALL DEPENDS ${setup})

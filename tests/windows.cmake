@@ -41,14 +41,15 @@ gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)
 
 # The installer, built with every build when NSIS is there.
 if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
-  set(installed cat2fxi.exe fxi2cat.exe)
+  set(installed cat2fxi.exe fxi2cat.exe LICENSE.txt)
   if(TARGET varnel)
     list(APPEND installed varnel.exe)
   endif()
   list(JOIN installed "\\;" installed_arg)
   add_test(NAME Installer.InstallsSilentlyAndTheUninstallerRemovesEverything
            COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
-                   -DPREFIX=${CMAKE_BINARY_DIR}/wine -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
+                   -DPREFIX=${CMAKE_BINARY_DIR}/wine
+                   -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
                    -DINSTALLED=${installed_arg} -DSHORTCUT=$<TARGET_EXISTS:varnel>
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installer.cmake)
   set_tests_properties(Installer.InstallsSilentlyAndTheUninstallerRemovesEverything
