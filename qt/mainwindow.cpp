@@ -37,8 +37,9 @@ MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(th
     for (const TForm1::ClickEvent& event : TForm1::OnClick) {
         auto* button = controls_->Get<QPushButton>(event.control);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = event.handler] { Application->Run([&] { (Form.*handler)(); }); });
+        connect(button, &QPushButton::clicked, this, [&form, handler = event.handler] {
+            Application->Run([&form, handler] { (form.*handler)(); });
+        });
     }
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
         QWidget* button = controls_->Control(event.control);
@@ -66,8 +67,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             drop->acceptProposedAction();
             // Converted once the drop is over, so that its question or error box does not
             // keep the program the file came from waiting.
-            QTimer::singleShot(0, this, [this, file, handler = entry.handler] {
-                Application->Run([&] { (Form.*handler)(file); });
+            QTimer::singleShot(0, this, [&form = Form, file, handler = entry.handler] {
+                Application->Run([&form, &file, handler] { (form.*handler)(file); });
             });
         }
     }
