@@ -14,10 +14,6 @@
 
 namespace {
 
-QString Name(std::string_view name) {
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-
 // The one local file that a drag carries, or an empty string.
 QString DroppedFile(const QMimeData* data) {
     const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>{};
@@ -63,7 +59,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
     const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
-        if (!file.empty() && Name(entry.control) == control) {
+        if (!file.empty() && DesignText(entry.control) == control) {
             drop->acceptProposedAction();
             // Converted once the drop is over, so that its question or error box does not
             // keep the program the file came from waiting.
