@@ -3,7 +3,7 @@
 # and UndefinedBehaviorSanitizer, and a short fuzzing run of the streaming conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -28,8 +28,16 @@ run_tests() { # build folder; adds the tests it ran to passed, stops at a failur
 }
 
 echo "== build and test"
-build build -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON
+build build -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=ON -DVARNEL_BENCH=ON
 run_tests build
+
+echo "== Debian package"
+bash tests/check_package.sh build
+
+echo "== configure without GoogleTest and Google Benchmark"
+plain=$(cmake -S . -B build-plain -G Ninja -DVARNEL_BENCH=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)
+grep 'GoogleTest not found' <<<"$plain" && grep 'Google Benchmark not found' <<<"$plain"
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
