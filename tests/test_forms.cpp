@@ -431,7 +431,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(beeps.count(), 1);
 }
 
-TEST_F(Windows, ReturnInATextBoxDoesNotCloseItsWindow) {
+TEST_F(Windows, ReturnInATextBoxLeavesItsWindowOpenAndEscapeClosesIt) {
     for (InfoWindow* form : InfoWindows()) {
         Application->ShowWindow(form->Form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -442,6 +442,10 @@ TEST_F(Windows, ReturnInATextBoxDoesNotCloseItsWindow) {
     QTest::qWait(300); // a default button would click after showing itself pressed
     for (InfoWindow* form : InfoWindows()) {
         EXPECT_TRUE(form->isVisible()) << form->windowTitle().toStdString();
+        Application->ShowWindow(form->Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        KeyThroughWindow(form, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << form->windowTitle().toStdString();
     }
 }
 
