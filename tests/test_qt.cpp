@@ -1,4 +1,4 @@
-// The windows, driven through their real widgets on Qt's offscreen platform.
+// The Qt front end, driven through its real widgets on Qt's offscreen platform.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
