@@ -49,7 +49,8 @@ void Describe(QCommandLineParser& parser) {
 
 void Name(QCoreApplication& application) {
     application.setApplicationName(QStringLiteral("varnel"));
-    application.setApplicationVersion(QStringLiteral(VARNEL_VERSION));
+    application.setApplicationVersion(
+        QStringLiteral(VARNEL_VERSION "\nLicense " VARNEL_LICENSE ": " VARNEL_LICENSE_TERMS));
 }
 
 // --help and --version are answered before any window system is needed: the parser prints the

@@ -591,7 +591,8 @@ TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
     const Finished version = RunProgram({QStringLiteral("--version")}, NoDisplay);
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\n"));
+    EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\nLicense " VARNEL_LICENSE
+                                          ": " VARNEL_LICENSE_TERMS "\n"));
 }
 
 TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
