@@ -58,7 +58,7 @@ depends=$(field Depends)
 needed=(libc6 libstdc++6)
 $gui && needed+=(libqt6widgets6 libqt6svg6)
 for package in "${needed[@]}"; do
-  [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
+  [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: $depends"
 done
 
 root=$(mktemp -d)
