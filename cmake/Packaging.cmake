@@ -43,4 +43,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VARNEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends: the packages of the shared libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VARNEL_GUI)
+  # A plugin, which dpkg-shlibdeps cannot see: it draws the program icon.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+endif()
 include(CPack)

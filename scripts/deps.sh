@@ -5,7 +5,8 @@
 # Usage: scripts/deps.sh [--test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation)
+# libqt6svg6: the plugin that draws the program icon.
+packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation)
 if [ "${1:-}" = --test ]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev

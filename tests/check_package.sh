@@ -56,9 +56,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -z "$(field Homepage)" ] || fail "has a Homepage"
 depends=$(field Depends)
 needed=(libc6 libstdc++6)
-$gui && needed+=(libqt6widgets6)
+$gui && needed+=(libqt6widgets6 libqt6svg6)
 for package in "${needed[@]}"; do
-  [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
+  [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: $depends"
 done
 
 root=$(mktemp -d)
