@@ -286,6 +286,10 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
     }
     state_ = StateOf(file_.handle());
     CheckUnchanged();
+    // Refused by its attribute even where the system lets this process write it (Wine as root).
+    if ((state_.mode & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
 }
 
 void InputFile::CheckUnchanged() const {
@@ -323,46 +327,53 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    const FileState& state = input.State();
     file_.Sync();
     input.CheckUnchanged();
 
-    if (input.State().links == 1) {
+    if (state.links == 1) {
         // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
         // creation time; the attributes are set here too, where the file system keeps no more
         // than the name. Both files must be closed for it.
-        SetAttributes(file_.handle(), input.State().mode);
-        const ReplacementHeld held;
-        Check(SetDeleteOnClose(file_.handle(), false));
-        file_.Close();
-        input.file().Close();
-        const std::wstring from = Widen(name_);
-        const std::wstring to = Widen(input.Name());
-        if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
-            done_ = true;
-            return;
-        }
-        const DWORD err = ::GetLastError();
-        if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-            // The input went, but the new file kept its own name: it takes the name now, or stays
-            // as the only copy of the text.
-            done_ = true;
-            if (!::MoveFileExW(from.c_str(), to.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+        SetAttributes(file_.handle(), state.mode);
+        {
+            const ReplacementHeld held;
+            Check(SetDeleteOnClose(file_.handle(), false));
+            file_.Close();
+            input.file().Close();
+            const std::wstring from = Widen(name_);
+            const std::wstring to = Widen(input.Name());
+            if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+                done_ = true;
+                return;
             }
-            return;
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                // The input went, but the new file kept its own name: it takes the name now, or
+                // stays as the only copy of the text.
+                done_ = true;
+                if (!::MoveFileExW(from.c_str(), to.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                    throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+                }
+                return;
+            }
+            if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
+                throw SystemError(static_cast<int>(err));
+            }
         }
-        // ERROR_UNABLE_TO_REMOVE_REPLACED: someone opened the input meanwhile.
-        throw err == ERROR_UNABLE_TO_REMOVE_REPLACED ? EInOutError(FileInUse)
-                                                     : SystemError(static_cast<int>(err));
+        // A file this user may write but not replace, such as somebody else's in a folder that
+        // does not let this user remove it: its text is written back into it as below.
+        file_ = File(OpenOrThrow(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING), true);
+        SetDeleteOnClose(file_.handle(), true);
     }
 
-    // A file with more than one name keeps them all only if its text is written back into it.
-    // Its reading handle forbids writing, so it is opened again, and must still be the same file.
-    const FileKey key = input.State().key;
+    // Written back into the input itself, which so keeps all its names. Its reading handle forbids
+    // writing, so it is opened again, and must still be the file as it was read.
     input.file().Close();
     File original(OpenOrThrow(input.Name(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), true);
-    if (StateOf(original.handle()).key != key) {
+    const FileState now = StateOf(original.handle());
+    if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
         throw EInOutError(FileInUse);
     }
     // The converted text stays here until the input holds all of it, so that a failure half way
