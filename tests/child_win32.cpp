@@ -2,9 +2,12 @@
 //   test_child read|write FILE  opens FILE for reading, or for reading and writing, letting others
 //                               only read it; writes "open" and a line end to standard output,
 //                               closes it, and keeps FILE open until standard input ends.
+//   test_child convert FILE     converts FILE from CAT text to FXI text; the exit status is 0, or
+//                               the error code.
 //   test_child die FILE         converts FILE from CAT text to FXI text and ends abruptly once
 //                               the converted text is complete, before it replaces FILE.
 #include "convert.h"
+#include "errors.h"
 #include "utf16.h"
 
 #include <string>
@@ -38,6 +41,14 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argv[1];
     if (mode == L"read" || mode == L"write") {
         return HoldOpen(mode == L"write" ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, argv[2]);
+    }
+    if (mode == L"convert") {
+        try {
+            ConvertCatToFxi(Narrow(argv[2]));
+            return 0;
+        } catch (const EInOutError& e) {
+            return e.ErrorCode();
+        }
     }
     if (mode == L"die") {
         ConvertFile(Direction::CatToFxi, Narrow(argv[2]), [](Judgement) -> bool {

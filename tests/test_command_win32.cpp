@@ -1,4 +1,5 @@
 // The commands as built Windows programs: arguments through wmain, bytes through binary pipes.
+#include "conversion_checks.h"
 #include "process_win32.h"
 #include "support.h"
 
@@ -9,14 +10,6 @@ namespace {
 
 const std::string cat2fxi = BuiltProgram(CAT2FXI);
 const std::string fxi2cat = BuiltProgram(FXI2CAT);
-
-Bytes Repeated(const Bytes& piece, int times) {
-    Bytes bytes;
-    for (int i = 0; i < times; ++i) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
 
 TEST(Commands, StandardStreamsCarryLineEndsAndEndOfTextBytesUnchanged) {
     // A text-mode stream would add a CR to the bare LF, drop the CR of CR LF on reading and take

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <windows.h>
 
 #include <sddl.h>
@@ -159,6 +160,20 @@ TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
     EXPECT_EQ(ReadBytes(dir / "other.txt"), B("other"));
 }
 
+TEST(Sharing, ConversionsRacingOnOneFileNeverSplitIt) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", RaceSample);
+    std::vector<int> statuses(8);
+    std::vector<std::thread> children;
+    for (int& status : statuses) {
+        children.emplace_back([&] { status = RunChild({"convert", dir / "p.txt"}).status; });
+    }
+    for (std::thread& child : children) {
+        child.join();
+    }
+    ExpectConvertedInTurn(statuses, dir);
+}
+
 TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
@@ -244,10 +259,9 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
 
 TEST(Temporary, AConversionEndedAbruptlyLeavesNoTemporaryFile) {
     const TempDir dir;
-    const Bytes odd = B({'2', 135, 0, 183, 13, 10}); // asked about, so the child ends there
-    WriteBytes(dir / "p.txt", odd);
+    WriteBytes(dir / "p.txt", OddSample); // asked about, so the child ends there
     EXPECT_EQ(RunChild({"die", dir / "p.txt"}).status, 3);
-    EXPECT_EQ(ReadBytes(dir / "p.txt"), odd);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
