@@ -4,19 +4,17 @@ find_program(VARNEL_MAKENSIS makensis)
 
 set(dist ${PROJECT_BINARY_DIR}/dist)
 set(dist_programs cat2fxi fxi2cat)
+set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist}
+                 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
 if(TARGET varnel)
   list(PREPEND dist_programs varnel)
+  list(APPEND nsis_defines -DWITH_WINDOWS)
 endif()
 
 set(copies)
-set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist}
-                 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
 foreach(program IN LISTS dist_programs)
   list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${dist}/)
 endforeach()
-if(TARGET varnel)
-  list(APPEND nsis_defines -DWITH_WINDOWS)
-endif()
 
 if(VARNEL_MAKENSIS)
   set(setup ${dist}/varnel-setup.exe)
