@@ -35,6 +35,11 @@ TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
         EXPECT_STREQ(SystemError(err).what(), EInOutError(code).what()) << err;
     }
     EXPECT_STREQ(SystemError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
+    // Windows errors that share a number with a message of the run time's own keep their number.
+    for (const int err : {100, 101, 106}) {
+        EXPECT_EQ(SystemError(err).ErrorCode(), err);
+        EXPECT_EQ(std::string(SystemError(err).what()), "I/O error " + std::to_string(err));
+    }
 }
 
 TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
