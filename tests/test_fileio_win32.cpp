@@ -190,16 +190,19 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
-// The folder of a small file system mounted for the tests, or nothing.
-std::optional<std::string> SmallDisk() {
-    const char* small = std::getenv("VARNEL_SMALL_DISK");
+// The folder of the small file system of that name mounted for the tests, or nothing.
+std::optional<std::string> SmallDisk(const std::string& name) {
+    const char* folders = std::getenv("VARNEL_SMALL_DISKS");
+    if (folders == nullptr) {
+        return std::nullopt;
+    }
+    const std::string folder = std::string(folders) + "/" + name;
     ULARGE_INTEGER total{};
-    if (small == nullptr ||
-        !::GetDiskFreeSpaceExW(Widen(small).c_str(), nullptr, &total, nullptr) ||
+    if (!::GetDiskFreeSpaceExW(Widen(folder).c_str(), nullptr, &total, nullptr) ||
         total.QuadPart > 1 << 20) {
         return std::nullopt;
     }
-    return small;
+    return folder;
 }
 
 std::uint64_t FreeSpace(const std::string& folder) {
@@ -209,7 +212,7 @@ std::uint64_t FreeSpace(const std::string& folder) {
 }
 
 TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
-    const auto small = SmallDisk();
+    const auto small = SmallDisk("full");
     if (!small) {
         GTEST_SKIP() << "no small file system mounted for the tests";
     }
@@ -228,7 +231,7 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
 }
 
 TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
-    const auto small = SmallDisk();
+    const auto small = SmallDisk("write-back");
     if (!small) {
         GTEST_SKIP() << "no small file system mounted for the tests";
     }

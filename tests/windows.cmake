@@ -10,13 +10,15 @@ add_executable(test_child child_win32.cpp)
 target_link_options(test_child PRIVATE -municode)
 target_link_libraries(test_child PRIVATE conversion varnel_warnings)
 
-# A full disk: a small file system mounted for the tests where the host allows it (as root).
-set(small_disk ${CMAKE_CURRENT_BINARY_DIR}/small-disk)
+# A full disk: small file systems mounted for the tests where the host allows it (as root), one
+# for each test that fills one, as they run side by side.
+set(small_disks ${CMAKE_CURRENT_BINARY_DIR}/small-disks)
 if(CMAKE_CROSSCOMPILING)
-  add_test(NAME SmallDisk.Mount COMMAND sh -c "mkdir -p '${small_disk}' && \
-    { mountpoint -q '${small_disk}' || mount -t tmpfs -o size=64k tmpfs '${small_disk}' || true; }")
-  add_test(NAME SmallDisk.Unmount
-           COMMAND sh -c "! mountpoint -q '${small_disk}' || umount '${small_disk}'")
+  add_test(NAME SmallDisk.Mount COMMAND sh -c "for d in full write-back; do \
+    mkdir -p '${small_disks}'/$d && { mountpoint -q '${small_disks}'/$d || \
+    mount -t tmpfs -o size=64k tmpfs '${small_disks}'/$d || true; }; done")
+  add_test(NAME SmallDisk.Unmount COMMAND sh -c "for d in '${small_disks}'/*; do \
+    ! mountpoint -q $d || umount $d; done")
   set_tests_properties(SmallDisk.Mount PROPERTIES FIXTURES_SETUP small_disk)
   set_tests_properties(SmallDisk.Unmount PROPERTIES FIXTURES_CLEANUP small_disk)
 endif()
@@ -28,7 +30,7 @@ add_dependencies(conversion_tests test_child)
 # Wine shows the host's root folder as drive Z:.
 gtest_discover_tests(conversion_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED small_disk
-                                ENVIRONMENT "VARNEL_SMALL_DISK=Z:${small_disk}")
+                                ENVIRONMENT "VARNEL_SMALL_DISKS=Z:${small_disks}")
 
 add_executable(command_tests test_command_win32.cpp)
 target_link_libraries(command_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
