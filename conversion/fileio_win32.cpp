@@ -271,7 +271,7 @@ bool StandardOutputIsInput() {
 // "File access denied" for a read-only file and with "I/O error 32" while anyone else has it open
 // to write, or to read without letting others write. The handle that reads it then lets others
 // only read: until it is closed nobody may write, rename or delete the file.
-InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadfilename)) {
+InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(loadfilename)) {
     const HANDLE probe = OpenOrThrow(name_, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK;
     ::CloseHandle(probe);
@@ -290,6 +290,18 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
     if ((state_.mode & FILE_ATTRIBUTE_READONLY) != 0) {
         throw SystemError(ERROR_ACCESS_DENIED);
     }
+} catch (const EInOutError& e) {
+    // Replacing a file moves it out of the way before the new one takes its name, so while
+    // another conversion puts its text in place the file is missing for a moment: its temporary
+    // file is there, or the file is back at once.
+    const auto exists = [](const std::string& name) {
+        return ::GetFileAttributesW(Widen(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    if (e.ErrorCode() == ERROR_FILE_NOT_FOUND &&
+        (exists(loadfilename + "contmp") || exists(loadfilename))) {
+        throw EInOutError(FileInUse);
+    }
+    throw;
 }
 
 void InputFile::CheckUnchanged() const {
@@ -358,13 +370,22 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
                 }
                 return;
             }
+            // Once the files are closed, another program may take either away: a conversion of
+            // the same file that has just begun replaces the temporary file by its own.
+            if (err == ERROR_FILE_NOT_FOUND) {
+                throw EInOutError(FileInUse);
+            }
             if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
                 throw SystemError(static_cast<int>(err));
             }
         }
         // A file this user may write but not replace, such as somebody else's in a folder that
         // does not let this user remove it: its text is written back into it as below.
-        file_ = File(OpenOrThrow(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING), true);
+        const HANDLE text = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+        if (text == INVALID_HANDLE_VALUE) {
+            throw EInOutError(FileInUse);
+        }
+        file_ = File(text, true);
         SetDeleteOnClose(file_.handle(), true);
     }
 
