@@ -61,6 +61,8 @@ struct Pipe {
 };
 
 // Starts program with the three standard handles; the parent's ends must not be inheritable.
+// Children started at once from several threads inherit each other's pipe ends as well, which
+// only delays the end of their output until all of them have ended.
 HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE in,
              HANDLE out, HANDLE err) {
     std::wstring line = Quoted(Widen(program));
