@@ -325,7 +325,13 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         Check(::DeleteFileW(wide.c_str()));
     }
     // Nobody else may open it; read back when the text is written into the input itself.
-    file_ = File(OpenOrThrow(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW), true);
+    const HANDLE handle = Open(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Not found, in the folder the input is in: a name longer than the file system allows.
+        const DWORD err = ::GetLastError();
+        throw SystemError(err == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : static_cast<int>(err));
+    }
+    file_ = File(handle, true);
     SetDeleteOnClose(file_.handle(), true);
 }
 

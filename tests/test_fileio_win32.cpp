@@ -102,6 +102,14 @@ TEST(InPlace, ReportsMissingFilesAndFoldersAndBadNames) {
     ExpectFailure([&] { ConvertCatToFxi("NUL"); }, 5, "File access denied", dir); // a device
 }
 
+TEST(InPlace, ANameWithNoRoomForTheTemporaryNameTouchesNothing) {
+    const TempDir dir;
+    const std::string name = std::string(250, 'a') + ".txt"; // 255 characters at most
+    WriteBytes(dir / name, CatSample);
+    ExpectFailure([&] { ConvertCatToFxi(dir / name); }, 3, "Invalid filename", dir);
+    EXPECT_EQ(ReadBytes(dir / name), CatSample);
+}
+
 TEST(InPlace, RefusesAFileWhoseAccessListForbidsWriting) {
     const TempDir dir;
     const std::wstring file = Widen(dir / "p.txt");
