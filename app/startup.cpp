@@ -39,7 +39,8 @@ void Describe(QCommandLineParser& parser) {
 
 void Name(QCoreApplication& application) {
     application.setApplicationName(QStringLiteral("varnel"));
-    application.setApplicationVersion(QStringLiteral(VARNEL_VERSION));
+    application.setApplicationVersion(
+        QStringLiteral(VARNEL_VERSION "\nLicense " VARNEL_LICENSE ": " VARNEL_LICENSE_TERMS));
 }
 
 // --help and --version are answered before any window system is needed: the parser prints the
@@ -77,10 +78,25 @@ bool XDisplayAnswers() {
 
 } // namespace
 
+void OfferCommandLineFile(const QStringList& arguments) {
+    QCommandLineParser parser;
+    Describe(parser);
+    parser.process(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs("varnel: only one file can be given\n", stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    if (!files.isEmpty()) {
+        Form1->OpenDialog1.Offer(
+            QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString());
+    }
+}
+
 bool HasDisplay(int argc, char** argv) {
     QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string_view(argv[i]) == "-platform") {
+        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
             platform = QString::fromLocal8Bit(argv[i + 1]);
         }
     }
@@ -108,19 +124,8 @@ int RunProgram(int argc, char** argv) {
     }
     TApplication application(argc, argv);
     Name(application);
-    QCommandLineParser parser;
-    Describe(parser);
-    parser.process(application);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        std::fputs("varnel: only one file can be given\n", stderr);
-        return EXIT_FAILURE;
-    }
     CreateForms();
-    if (!files.isEmpty()) {
-        Form1->OpenDialog1.Offer(
-            QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString());
-    }
+    OfferCommandLineFile(QCoreApplication::arguments());
     Application->Window(*Form1)->show();
     return application.exec();
 }

@@ -1,8 +1,14 @@
 // Start-up: the application object and its six windows, in their order.
 #pragma once
 
+#include <QStringList>
+
 // Creates Form1, the main window, then Form2 to Form6, hidden. Needs the application object.
 void CreateForms();
+
+// Offers the file named in the program's arguments in the file dialog, as if chosen last. Ends
+// the program with a message on a wrong argument, as --help and --version end it with theirs.
+void OfferCommandLineFile(const QStringList& arguments);
 
 // Whether the windows have somewhere to be shown: the Qt platform chosen by "-platform" in args
 // or by QT_QPA_PLATFORM, or else an X display that answers or a Wayland display.

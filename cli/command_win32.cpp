@@ -24,7 +24,10 @@ int RunCommand(Direction direction, int argc, wchar_t** argv) {
 
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
-    // File names in messages are UTF-8; a console shows them as such.
+    // File names in messages are UTF-8; a console shows them as such while the command runs.
+    const UINT codePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);
-    return RunCommand(direction, argc, pointers.data());
+    const int status = RunCommand(direction, argc, pointers.data());
+    ::SetConsoleOutputCP(codePage);
+    return status;
 }

@@ -17,6 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained .exe each: no MinGW run-time DLLs to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# GCC assumes 32-byte stack alignment for AVX values that Windows does not give; unaligned moves
+# make a spilled vector safe (the AVX2 byte loops).
+set(CMAKE_C_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
 
 # Each build folder has a Wine prefix of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine)

@@ -4,18 +4,17 @@ find_program(VARNEL_MAKENSIS makensis)
 
 set(dist ${PROJECT_BINARY_DIR}/dist)
 set(dist_programs cat2fxi fxi2cat)
+set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist}
+                 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE)
 if(TARGET varnel)
   list(PREPEND dist_programs varnel)
+  list(APPEND nsis_defines -DWITH_WINDOWS)
 endif()
 
 set(copies)
-set(nsis_defines -DVERSION=${PROJECT_VERSION} -DDIST=${dist})
 foreach(program IN LISTS dist_programs)
   list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${dist}/)
 endforeach()
-if(TARGET varnel)
-  list(APPEND nsis_defines -DWITH_WINDOWS)
-endif()
 
 if(VARNEL_MAKENSIS)
   set(setup ${dist}/varnel-setup.exe)
@@ -25,6 +24,7 @@ if(VARNEL_MAKENSIS)
     COMMAND ${VARNEL_MAKENSIS} -V2 -NOCD ${nsis_defines} -DOUTFILE=${setup}
             ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
     DEPENDS ${dist_programs} ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
+            ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Building the installer dist/varnel-setup.exe"
     VERBATIM)
   add_custom_target(dist ALL DEPENDS ${setup})

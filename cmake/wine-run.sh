@@ -12,7 +12,8 @@ export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="msc
 mkdir -p "$prefix"
 exec 9>"$prefix.lock"
 flock 9
-if ! kill -0 "$(cat "$prefix.server" 2>/dev/null)" 2>/dev/null; then
+server=$(cat "$prefix.server" 2>/dev/null || true)
+if ! grep -qs wineserver "/proc/${server:-0}/cmdline"; then
   setsid wineserver -f -p </dev/null >/dev/null 2>&1 9>&- &
   echo $! >"$prefix.server"
   setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-

@@ -1,18 +1,12 @@
 #include "filedialog.h"
 
+#include "render.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <algorithm>
-
-namespace {
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(owner) {
     setOption(QFileDialog::DontUseNativeDialog);
@@ -36,7 +30,7 @@ FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(
     setNameFilters(names_);
     connect(this, &QFileDialog::filterSelected, this,
             [this](const QString& name) { ApplyPatterns(int(names_.indexOf(name))); });
-    extension_ = Text(design.Extension());
+    extension_ = DesignText(design.Extension());
 }
 
 // The dialog would match the patterns in the names literally, where *.* wants a point; its file

@@ -18,7 +18,7 @@ InfoWindow::InfoWindow(TInfoForm& form) : Form(form) {
     // Closing hides the window; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Application->Run([this] { Form.Button1Click(); }); });
+            [&form] { Application->Run([&form] { form.Button1Click(); }); });
 }
 
 // Return and Enter press the button only where it has the focus; in the text box they do not

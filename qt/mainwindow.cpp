@@ -14,10 +14,6 @@
 
 namespace {
 
-QString Name(std::string_view name) {
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-
 // The one local file that a drag carries, or an empty string.
 QString DroppedFile(const QMimeData* data) {
     const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>{};
@@ -37,8 +33,9 @@ MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(th
     for (const TForm1::ClickEvent& event : TForm1::OnClick) {
         auto* button = controls_->Get<QPushButton>(event.control);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = event.handler] { Application->Run([&] { (Form.*handler)(); }); });
+        connect(button, &QPushButton::clicked, this, [&form, handler = event.handler] {
+            Application->Run([&form, handler] { (form.*handler)(); });
+        });
     }
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
         QWidget* button = controls_->Control(event.control);
@@ -62,12 +59,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
     const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
-        if (!file.empty() && Name(entry.control) == control) {
+        if (!file.empty() && DesignText(entry.control) == control) {
             drop->acceptProposedAction();
             // Converted once the drop is over, so that its question or error box does not
             // keep the program the file came from waiting.
-            QTimer::singleShot(0, this, [this, file, handler = entry.handler] {
-                Application->Run([&] { (Form.*handler)(file); });
+            QTimer::singleShot(0, this, [&form = Form, file, handler = entry.handler] {
+                Application->Run([&form, &file, handler] { (form.*handler)(file); });
             });
         }
     }

@@ -8,6 +8,10 @@
 #include <QScreen>
 #include <algorithm>
 
+QString DesignText(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 int Scaled(int designPixels) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
@@ -15,22 +19,14 @@ int Scaled(int designPixels) {
 }
 
 QFont DesignFont(const FontDesign& font) {
-    QFont qfont(QString::fromUtf8(font.family.data(), qsizetype(font.family.size())));
+    QFont qfont(DesignText(font.family));
     qfont.setPixelSize(Scaled(font.height));
     return qfont;
 }
 
-namespace {
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
-
 RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
     : QObject(window), window_(window), design_(design) {
-    window->setWindowTitle(Text(design.caption));
+    window->setWindowTitle(DesignText(design.caption));
     // Qt places a window by its frame but sizes it by its inside.
     window->move(Scaled(design.left), Scaled(design.top));
     window->resize(Scaled(design.ClientWidth()), Scaled(design.ClientHeight()));
@@ -55,7 +51,7 @@ QWidget* RenderedForm::Make(const ControlDesign& control) {
     QWidget* widget = nullptr;
     switch (control.kind) {
     case ControlKind::Button:
-        widget = new QPushButton(Text(control.caption), parent);
+        widget = new QPushButton(DesignText(control.caption), parent);
         break;
     case ControlKind::Panel: {
         auto* panel = new QFrame(parent);
@@ -79,7 +75,7 @@ QWidget* RenderedForm::Make(const ControlDesign& control) {
         break;
     }
     }
-    widget->setObjectName(Text(control.name));
+    widget->setObjectName(DesignText(control.name));
     widget->setGeometry(Scaled(control.left), Scaled(control.top), Scaled(control.width),
                         Scaled(control.height));
     if (!control.font.family.empty()) {

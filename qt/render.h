@@ -5,10 +5,14 @@
 
 #include <QFont>
 #include <QObject>
+#include <QString>
 #include <QWidget>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// A text of a design (UTF-8) as Qt shows it.
+QString DesignText(std::string_view text);
 
 // A size laid out at 120 pixels per inch, in pixels of the screen's logical resolution.
 int Scaled(int designPixels);

@@ -1,7 +1,8 @@
 ; The Windows installer: puts the programs into Program Files\Varnel, with a Start Menu shortcut,
 ; an entry under installed apps and an uninstaller that removes it all again. /S runs it silently.
 ; Built by the Windows build (cmake/windows-dist.cmake), which passes VERSION, DIST (the folder
-; holding the programs), OUTFILE, and WITH_WINDOWS when varnel.exe is among them.
+; holding the programs), LICENSE (the licence file), OUTFILE, and WITH_WINDOWS when varnel.exe is
+; among them.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
@@ -41,6 +42,7 @@ Section "Varnel"
 !endif
   File "${DIST}\cat2fxi.exe"
   File "${DIST}\fxi2cat.exe"
+  File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnel"
@@ -60,6 +62,7 @@ Section "Uninstall"
   Delete "$INSTDIR\varnel.exe"
   Delete "$INSTDIR\cat2fxi.exe"
   Delete "$INSTDIR\fxi2cat.exe"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

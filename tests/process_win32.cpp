@@ -6,10 +6,6 @@
 #include <thread>
 #include <windows.h>
 
-#ifndef HOLD_OPEN
-#define HOLD_OPEN "hold_open.exe"
-#endif
-
 namespace {
 
 // One argument as the C run time's parser reads it back: quoted, with backslashes doubled
@@ -65,6 +61,8 @@ struct Pipe {
 };
 
 // Starts program with the three standard handles; the parent's ends must not be inheritable.
+// Children started at once from several threads inherit each other's pipe ends as well, which
+// only delays the end of their output until all of them have ended.
 HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE in,
              HANDLE out, HANDLE err) {
     std::wstring line = Quoted(Widen(program));
@@ -133,19 +131,41 @@ Output RunProgram(const std::string& program, const std::vector<std::string>& ar
     return result;
 }
 
+Output RunOnFiles(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& in, const std::string& out) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE input =
+        ::CreateFileW(Widen(in).c_str(), GENERIC_READ, share, &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output = ::CreateFileW(Widen(out).c_str(), FILE_APPEND_DATA, share, &inherit,
+                                        OPEN_ALWAYS, 0, nullptr);
+    Pipe err;
+    ::SetHandleInformation(err.read, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE process = Start(program, args, input, output, err.write);
+    ::CloseHandle(input);
+    ::CloseHandle(output);
+    err.CloseWrite();
+    const Bytes errors = err.ReadAll();
+    return {Wait(process), {}, std::string(errors.begin(), errors.end())};
+}
+
+Output RunChild(const std::vector<std::string>& args) {
+    return RunProgram(BuiltProgram(TEST_CHILD), args);
+}
+
 HeldOpen::HeldOpen(const std::string& file, const std::string& access) {
     Pipe in, out;
     ::SetHandleInformation(in.write, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(out.read, HANDLE_FLAG_INHERIT, 0);
-    process_ = Start(BuiltProgram(HOLD_OPEN), {access, file}, in.read, out.write,
+    process_ = Start(BuiltProgram(TEST_CHILD), {access, file}, in.read, out.write,
                      ::GetStdHandle(STD_ERROR_HANDLE));
     out.CloseWrite();
-    // The helper writes a line once the file is open, or ends without one.
+    // The child writes a line once the file is open, or ends without one.
     const Bytes ready = out.ReadAll();
     input_ = in.write;
     in.write = nullptr;
     if (ready != B("open\n")) {
-        throw std::runtime_error("the helper could not open " + file);
+        throw std::runtime_error("the child could not open " + file);
     }
 }
 

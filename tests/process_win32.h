@@ -19,6 +19,14 @@ struct Output {
 Output RunProgram(const std::string& program, const std::vector<std::string>& args,
                   const Bytes& input = {});
 
+// Runs program with standard input read from the file in and standard output appended to the
+// file out, which may be the same file.
+Output RunOnFiles(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& in, const std::string& out);
+
+// Runs the tests' second process, test_child, with args.
+Output RunChild(const std::vector<std::string>& args);
+
 // A second process that holds file open from construction to destruction: "read" opens it for
 // reading, "write" for reading and writing, each letting others only read.
 class HeldOpen {

@@ -1,4 +1,5 @@
 // The commands as built Windows programs: arguments through wmain, bytes through binary pipes.
+#include "conversion_checks.h"
 #include "process_win32.h"
 #include "support.h"
 
@@ -9,14 +10,6 @@ namespace {
 
 const std::string cat2fxi = BuiltProgram(CAT2FXI);
 const std::string fxi2cat = BuiltProgram(FXI2CAT);
-
-Bytes Repeated(const Bytes& piece, int times) {
-    Bytes bytes;
-    for (int i = 0; i < times; ++i) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
 
 TEST(Commands, StandardStreamsCarryLineEndsAndEndOfTextBytesUnchanged) {
     // A text-mode stream would add a CR to the bare LF, drop the CR of CR LF on reading and take
@@ -36,6 +29,19 @@ TEST(Commands, StandardStreamsCarryLineEndsAndEndOfTextBytesUnchanged) {
     EXPECT_TRUE(big.out == Repeated(B({'A', 'B', 183, 13, 10}), 50'000));
 }
 
+TEST(Commands, StandardInputAndOutputMayBeFiles) {
+    const TempDir dir;
+    WriteBytes(dir / "in", B({'A', 10, 'B', 26}));
+    EXPECT_EQ(RunOnFiles(fxi2cat, {}, dir / "in", dir / "out").status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out"), B({'A', 183, 10, 'B'}));
+
+    // Reading its own output, the filter would grow the file until the disk is full.
+    const Output same = RunOnFiles(fxi2cat, {}, dir / "in", dir / "in");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "fxi2cat: -: input file is output file.\r\n");
+    EXPECT_EQ(ReadBytes(dir / "in"), B({'A', 10, 'B', 26}));
+}
+
 TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     const TempDir dir;
     const std::string ok = dir / "Prüfung ∑ 例.txt";
@@ -45,8 +51,9 @@ TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     WriteBytes(readOnly, B({135}), 0444);
     const Output r = RunProgram(cat2fxi, {missing, readOnly, "--", ok});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cat2fxi: " + missing + ": File not found.\n" + "cat2fxi: " + readOnly +
-                         ": File access denied.\n");
+    // Messages keep the console's line ends.
+    EXPECT_EQ(r.err, "cat2fxi: " + missing + ": File not found.\r\n" + "cat2fxi: " + readOnly +
+                         ": File access denied.\r\n");
     EXPECT_EQ(ReadBytes(ok), B({'2', 222, 'A', 13, 10}));
     EXPECT_EQ(ReadBytes(readOnly), B({135}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Prüfung ∑ 例.txt", "nur lesen.txt"}));

@@ -7,9 +7,12 @@
 #include "Unit6.h"
 #include "sources.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -24,18 +27,31 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
     }
 }
 
-// A desktop that records what the handlers ask of it.
+// A desktop that plays the user: it confirms the file it is given in the file dialog, answers
+// every question the same way, and records what it was asked to show.
 class RecordingDesktop : public Desktop {
   public:
-    bool Execute(TOpenDialog&) override { return false; }
+    bool Execute(TOpenDialog& dialog) override {
+        if (choose.empty()) {
+            return false;
+        }
+        dialog.FileName = choose;
+        return true;
+    }
     void ShowError(const std::string& text) override { errors.push_back(text); }
-    bool Ask(const std::string&) override { return false; }
+    bool Ask(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
+    }
     void ShowWindow(TForm&) override {}
     void ShowModal(TForm&) override {}
     void CloseWindow(TForm&) override {}
-    void Beep() override {}
+    void Beep() override { ++beeps; }
 
-    std::vector<std::string> errors;
+    std::string choose;
+    bool answer = false;
+    std::vector<std::string> errors, questions;
+    int beeps = 0;
 };
 
 class Designs : public ::testing::Test {
@@ -88,6 +104,63 @@ TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
     RunHandler(desktop, [] {});
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+using Bytes = std::vector<char>;
+
+void Write(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+Bytes Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The question before a file that does not look like the direction's input is replaced, and what
+// each answer does to the file, for both conversion buttons.
+TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-designs-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const auto cat = [](std::initializer_list<int> bytes) {
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    const struct {
+        void (TForm1::*click)();
+        Bytes before, converted;
+        const char* looks; // nullptr: program text, converted without a question
+    } cases[] = {
+        {&TForm1::Button1Click, cat({'2', char(222), 'A', 13, 10}),
+         cat({'2', char(244), 'A', 13, 10}), "looks like FXI text already"},
+        {&TForm1::Button3Click, cat({'2', char(135), 'A', char(183), 13, 10}),
+         cat({'2', char(157), 'A', char(183), char(183), 13, 10}), "looks like CAT text already"},
+        {&TForm1::Button1Click, cat({'A', 0, char(135)}), cat({'A', 0, char(222)}),
+         "is not program text"},
+        {&TForm1::Button3Click, cat({'2', char(222), 'A', 13, 10}),
+         cat({'2', char(135), 'A', char(183), 13, 10}), nullptr},
+    };
+    desktop.choose = file;
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.looks ? c.looks : "program text") +
+                         (yes ? ", yes" : ", no"));
+            Write(file, c.before);
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.beeps = 0;
+            (form1.*c.click)();
+            const bool converted = yes || c.looks == nullptr;
+            EXPECT_EQ(Read(file), converted ? c.converted : c.before);
+            EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
+            EXPECT_EQ(desktop.questions,
+                      c.looks ? std::vector<std::string>{"The file \"" + file + "\" " + c.looks +
+                                                         ". Convert it anyway?"}
+                              : std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
 }
 
 std::vector<std::string> Split(std::string_view list) {

@@ -9,7 +9,11 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 #include <windows.h>
+
+#include <sddl.h>
 
 namespace {
 
@@ -31,6 +35,11 @@ TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
         EXPECT_STREQ(SystemError(err).what(), EInOutError(code).what()) << err;
     }
     EXPECT_STREQ(SystemError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
+    // Windows errors that share a number with a message of the run time's own keep their number.
+    for (const int err : {100, 101, 106}) {
+        EXPECT_EQ(SystemError(err).ErrorCode(), err);
+        EXPECT_EQ(std::string(SystemError(err).what()), "I/O error " + std::to_string(err));
+    }
 }
 
 TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
@@ -51,6 +60,20 @@ TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
         ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(Widen(file).c_str());
     }
+}
+
+TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
+    const TempDir dir;
+    WriteBytes(dir / "target.txt", CatSample);
+    ::CreateSymbolicLinkW(Widen(dir / "link.txt").c_str(), L"target.txt",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!Exists(dir / "link.txt")) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    ConvertCatToFxi(dir / "link.txt");
+    EXPECT_EQ(ReadBytes(dir / "target.txt"), FxiSample);
+    EXPECT_NE(AttributesOf(dir / "link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
 TEST(InPlace, ReplacesALeftoverTemporaryFile) {
@@ -76,6 +99,36 @@ TEST(InPlace, ReportsMissingFilesAndFoldersAndBadNames) {
     ExpectFailure([&] { ConvertCatToFxi(dir / "missing/p.txt"); }, 3, "Invalid filename", dir);
     ExpectFailure([&] { ConvertCatToFxi(dir / "bad|name?.txt"); }, 3, "Invalid filename", dir);
     ExpectFailure([&] { ConvertCatToFxi(dir.path()); }, 5, "File access denied", dir);
+    ExpectFailure([&] { ConvertCatToFxi("NUL"); }, 5, "File access denied", dir); // a device
+}
+
+TEST(InPlace, ANameWithNoRoomForTheTemporaryNameTouchesNothing) {
+    const TempDir dir;
+    const std::string name = std::string(250, 'a') + ".txt"; // 255 characters at most
+    WriteBytes(dir / name, CatSample);
+    ExpectFailure([&] { ConvertCatToFxi(dir / name); }, 3, "Invalid filename", dir);
+    EXPECT_EQ(ReadBytes(dir / name), CatSample);
+}
+
+TEST(InPlace, RefusesAFileWhoseAccessListForbidsWriting) {
+    const TempDir dir;
+    const std::wstring file = Widen(dir / "p.txt");
+    WriteBytes(dir / "p.txt", CatSample);
+    // Everyone may do anything but write or append to it.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(D;;0x6;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    const BOOL set = ::SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    ::LocalFree(descriptor);
+    ASSERT_TRUE(set);
+    const HANDLE h =
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        GTEST_SKIP() << "this system does not enforce access lists on files";
+    }
+    ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 5, "File access denied", dir);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
 }
 
 TEST(Sharing, AFileAnotherProgramHoldsOpenIsRefused) {
@@ -120,6 +173,20 @@ TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
     EXPECT_EQ(ReadBytes(dir / "other.txt"), B("other"));
 }
 
+TEST(Sharing, ConversionsRacingOnOneFileNeverSplitIt) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", RaceSample);
+    std::vector<int> statuses(8);
+    std::vector<std::thread> children;
+    for (int& status : statuses) {
+        children.emplace_back([&] { status = RunChild({"convert", dir / "p.txt"}).status; });
+    }
+    for (std::thread& child : children) {
+        child.join();
+    }
+    ExpectConvertedInTurn(statuses, dir);
+}
+
 TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
@@ -131,17 +198,34 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
-TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
-    const char* small = std::getenv("VARNEL_SMALL_DISK");
+// The folder of the small file system of that name mounted for the tests, or nothing.
+std::optional<std::string> SmallDisk(const std::string& name) {
+    const char* folders = std::getenv("VARNEL_SMALL_DISKS");
+    if (folders == nullptr) {
+        return std::nullopt;
+    }
+    const std::string folder = std::string(folders) + "/" + name;
     ULARGE_INTEGER total{};
-    if (small == nullptr ||
-        !::GetDiskFreeSpaceExW(Widen(small).c_str(), nullptr, &total, nullptr) ||
+    if (!::GetDiskFreeSpaceExW(Widen(folder).c_str(), nullptr, &total, nullptr) ||
         total.QuadPart > 1 << 20) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::uint64_t FreeSpace(const std::string& folder) {
+    ULARGE_INTEGER free{};
+    EXPECT_TRUE(::GetDiskFreeSpaceExW(Widen(folder).c_str(), &free, nullptr, nullptr));
+    return free.QuadPart;
+}
+
+TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
+    const auto small = SmallDisk("full");
+    if (!small) {
         GTEST_SKIP() << "no small file system mounted for the tests";
     }
-    const std::string file = std::string(small) + "/full.txt";
+    const std::string file = *small + "/full.txt";
     WriteBytes(file, Bytes(40'000, 'A'));
-    const std::vector<std::string> before = {"full.txt"};
     try {
         ConvertFxiToCat(file);
         ADD_FAILURE() << "no error raised";
@@ -152,6 +236,49 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
     EXPECT_FALSE(Exists(file + "contmp"));
     ::DeleteFileW(Widen(file).c_str());
+}
+
+TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
+    const auto small = SmallDisk("write-back");
+    if (!small) {
+        GTEST_SKIP() << "no small file system mounted for the tests";
+    }
+    // FXI text that grows by half, on a disk left with room for the converted copy but not for
+    // the grown file as well.
+    Bytes text;
+    while (text.size() < 24 * 1024) {
+        text.insert(text.end(), {'A', '\n'});
+    }
+    Bytes converted;
+    while (converted.size() < 36 * 1024) {
+        converted.insert(converted.end(), {'A', 183, '\n'});
+    }
+    const std::string file = *small + "/p.txt";
+    const std::string link = *small + "/q.txt";
+    const std::string filler = *small + "/filler";
+    WriteBytes(file, text);
+    ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
+    WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
+    try {
+        ConvertFxiToCat(file);
+        ADD_FAILURE() << "the file grew past the disk";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 101);
+        EXPECT_EQ(std::string(e.what()),
+                  "Disk full; the converted text is kept in " + file + "contmp");
+    }
+    EXPECT_TRUE(ReadBytes(file + "contmp") == converted);
+    for (const std::string& name : {file, link, filler, file + "contmp"}) {
+        ::DeleteFileW(Widen(name).c_str());
+    }
+}
+
+TEST(Temporary, AConversionEndedAbruptlyLeavesNoTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", OddSample); // asked about, so the child ends there
+    EXPECT_EQ(RunChild({"die", dir / "p.txt"}).status, 3);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The windows, driven through their real widgets on Qt's offscreen platform.
+// The Qt front end, driven through its real widgets on Qt's offscreen platform.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -16,12 +16,17 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +35,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -423,6 +429,182 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     }
     EXPECT_EQ(ReadBytes(dir / "free.txt"), B({222}));
     EXPECT_EQ(beeps.count(), 1);
+}
+
+TEST_F(Windows, ReturnInATextBoxLeavesItsWindowOpenAndEscapeClosesIt) {
+    for (InfoWindow* form : InfoWindows()) {
+        Application->ShowWindow(form->Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->Memo1->setFocus();
+        KeyThroughWindow(form, Qt::Key_Return);
+        KeyThroughWindow(form, Qt::Key_Enter);
+    }
+    QTest::qWait(300); // a default button would click after showing itself pressed
+    for (InfoWindow* form : InfoWindows()) {
+        EXPECT_TRUE(form->isVisible()) << form->windowTitle().toStdString();
+        Application->ShowWindow(form->Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        KeyThroughWindow(form, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << form->windowTitle().toStdString();
+    }
+}
+
+// Answers the question the conversion asks, after checking how it asks it.
+std::function<void(QWidget*)> Answer(const std::string& file, const char* looks,
+                                     std::function<void(QMessageBox*)> answer) {
+    return [=](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), Q("The file \"" + file + "\" " + looks + ". Convert it anyway?"));
+        EXPECT_EQ(box->windowTitle(), Application->Title());
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        answer(box);
+    };
+}
+
+TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> answer;
+        Bytes after;
+    } cases[] = {
+        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); },
+         B({'2', 244, 'A', 13, 10})},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, fxi},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, fxi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteBytes(name, fxi);
+        const BeepCounter beeps;
+        {
+            const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
+                                      Answer(name, "looks like FXI text already", c.answer)});
+            QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+        }
+        EXPECT_EQ(ReadBytes(name), c.after);
+        EXPECT_EQ(beeps.count(), c.after == fxi ? 0 : 1);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
+    }
+}
+
+// A drag of files from a file manager onto a control, entered and dropped.
+bool Drop(QWidget* control, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = control->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    enter.ignore();
+    QApplication::sendEvent(control, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    drop.ignore();
+    QApplication::sendEvent(control, &drop);
+    QTest::qWait(50); // the conversion runs once the drop is over
+    return drop.isAccepted();
+}
+
+TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const BeepCounter beeps;
+    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    EXPECT_TRUE(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 2);
+
+    // Only one local file is taken, and only by the conversion buttons.
+    EXPECT_FALSE(
+        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}));
+    EXPECT_FALSE(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}));
+    EXPECT_FALSE(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(beeps.count(), 2);
+}
+
+TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
+    const TempDir dir;
+    WriteBytes(dir / "given.cat", B({135}));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(Q(dir.path()));
+    OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("given.cat")});
+    QDir::setCurrent(before);
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            QFileDialog* dialog = FileDialogOf(modal);
+            EXPECT_EQ(dialog->selectedFiles(), QStringList{Q(dir / "given.cat")});
+            // Not a text file: offered under the filter that shows it.
+            EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+            QTest::keyClick(modal, Qt::Key_Return);
+        }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "given.cat"), B({222}));
+}
+
+TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
+    EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());
+}
+
+struct Finished {
+    int code;
+    QString out, err;
+};
+
+// The program itself, started the way a terminal starts it, with the environment changed.
+Finished RunProgram(const QStringList& arguments, const std::map<QString, QString>& environment) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment) {
+        if (value.isNull()) {
+            env.remove(name);
+        } else {
+            env.insert(name, value);
+        }
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+const std::map<QString, QString> NoDisplay = {{QStringLiteral("DISPLAY"), QString()},
+                                              {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                              {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
+
+TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
+    const Finished help = RunProgram({QStringLiteral("--help")}, NoDisplay);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("[file]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
+    const Finished version = RunProgram({QStringLiteral("--version")}, NoDisplay);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\nLicense " VARNEL_LICENSE
+                                          ": " VARNEL_LICENSE_TERMS "\n"));
+}
+
+TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
+    std::map<QString, QString> deadDisplay = NoDisplay;
+    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral(":97");
+    for (const auto& environment : {NoDisplay, deadDisplay}) {
+        const Finished run = RunProgram({}, environment);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: "))) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+    }
 }
 
 // Splits a line of the character-code window into its columns.
