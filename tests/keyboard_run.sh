@@ -2,11 +2,11 @@
 # varnel.exe under Wine driven by the keyboard alone, as a user would drive it: it converts the
 # file named on its command line, shows a help window and closes it with its Alt key, reports a
 # file that another program holds open in an error box captioned "varnel", and ends with Alt+F4.
-#   keyboard_run.sh VARNEL_EXE HOLD_OPEN_EXE RUN...
+#   keyboard_run.sh VARNEL_EXE TEST_CHILD_EXE RUN...
 # on an X display; RUN runs a Windows program (wine-run.sh PREFIX).
 set -eu
 exe=$1
-hold_open=$2
+test_child=$2
 shift 2
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
@@ -15,7 +15,7 @@ command -v xdotool >/dev/null || {
 work=$(mktemp -d)
 app=
 holder=
-trap 'kill $app $holder 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() {
   echo "keyboard run: $*" >&2
@@ -26,7 +26,7 @@ bytes() { od -An -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 # The id of the shown window with that caption, once there is one.
 window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.05
@@ -35,7 +35,7 @@ window() {
 }
 # Waits until no window with that caption is shown.
 gone() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.05
   done
@@ -56,7 +56,7 @@ alt() {
 }
 # Waits until a file holds these bytes.
 holds() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ "$(bytes "$1")" = "$2" ] && return 0
     sleep 0.05
   done
@@ -69,14 +69,14 @@ held=$work/held.txt
 printf '2A\r\n' >"$held"
 # Another program holds it open for writing until its standard input ends.
 mkfifo "$work/hold"
-"$@" "$hold_open" write "$(windows_name "$held")" <"$work/hold" >"$work/holding" 2>/dev/null &
+"$@" "$test_child" write "$(windows_name "$held")" <"$work/hold" >"$work/holding" 2>/dev/null &
 holder=$!
 exec 7>"$work/hold"
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   [ -s "$work/holding" ] && break
   sleep 0.05
 done
-[ -s "$work/holding" ] || fail "hold_open did not open $held"
+[ -s "$work/holding" ] || fail "test_child did not open $held"
 
 "$@" "$exe" "$(windows_name "$prog")" >/dev/null 2>&1 &
 app=$!
@@ -102,7 +102,7 @@ holds "$held" "50 65 13 10"
 exec 7>&-
 
 alt "Varnel v2" F4
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   kill -0 "$app" 2>/dev/null || break
   sleep 0.05
 done

@@ -59,24 +59,29 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
 endif()
 
 # The Win32 windows, in-process, on a virtual X server of the build's own; one test at a time,
-# since the processes share Wine's desktop and with it the active window.
+# since the processes share Wine's desktop and with it the active window. They have a Wine prefix
+# of their own: its desktop process, started by the first program with a window, draws on the
+# display that program had, and the other tests have none.
 if(TARGET varnel_win32)
   set(display ${CMAKE_CURRENT_BINARY_DIR}/display)
+  set(window_prefix ${CMAKE_BINARY_DIR}/wine-windows)
+  set(on_display ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                 ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${window_prefix})
   # The display has no window manager, for which Wine would wait two seconds whenever a window it
   # lets one manage is hidden: Wine manages the windows itself.
   add_test(NAME Display.WindowsManagedByWine
-           COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} reg add "HKCU\\Software\\Wine\\X11 Driver"
-                   /v Managed /d N /f)
+           COMMAND ${on_display} reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f)
   set_tests_properties(Display.WindowsManagedByWine PROPERTIES FIXTURES_SETUP display)
   add_executable(window_tests test_win32_forms.cpp)
   target_link_libraries(window_tests PRIVATE test_support varnel_win32 varnel_resources
                                              GTest::gtest varnel_warnings)
-  set_target_properties(window_tests PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh;${display};${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set_target_properties(window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${on_display}")
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                        PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
                                   TIMEOUT 60)
-  add_test(NAME Display.Stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display} --stop)
+  add_test(NAME Display.Stop
+           COMMAND sh -c "WINEPREFIX='${window_prefix}' wineserver -k; \
+                          '${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh' '${display}' --stop")
   set_tests_properties(Display.Stop PROPERTIES FIXTURES_CLEANUP display)
 endif()
 
@@ -85,8 +90,8 @@ if(TARGET varnel)
   add_test(NAME KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
                    sh ${CMAKE_CURRENT_SOURCE_DIR}/keyboard_run.sh $<TARGET_FILE:varnel>
-                   $<TARGET_FILE:hold_open>
-                   ${CMAKE_CROSSCOMPILING_EMULATOR})
+                   $<TARGET_FILE:test_child> ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                   ${window_prefix})
   set_tests_properties(KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds PROPERTIES
                        RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display SKIP_RETURN_CODE 77
                        TIMEOUT 120)
