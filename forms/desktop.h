@@ -23,6 +23,10 @@ class TForm {
     const FormDesign& Design;
 };
 
+// The captions of the question's buttons.
+inline constexpr std::string_view YesCaption = "&Yes";
+inline constexpr std::string_view NoCaption = "&No";
+
 class Desktop {
   public:
     // Runs the file-open dialog, offering dialog.FileName and dialog.FilterIndex. True when the
@@ -34,8 +38,8 @@ class Desktop {
     // button, modal to the whole application.
     virtual void ShowError(const std::string& text) = 0;
 
-    // A question with the buttons "&Yes" and "&No" and the application title as caption; No is
-    // the default button and Escape answers No. True for Yes.
+    // A question with the buttons YesCaption and NoCaption and the application title as caption; No
+    // is the default button and Escape answers No. True for Yes.
     virtual bool Ask(const std::string& question) = 0;
 
     // Makes the window visible and brings it to the front; never a second copy.

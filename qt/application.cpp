@@ -65,8 +65,8 @@ bool TApplication::Ask(const std::string& question) {
     QMessageBox box(QMessageBox::Question, title_, QString::fromStdString(question),
                     QMessageBox::Yes | QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8(YesCaption.data(), YesCaption.size()));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8(NoCaption.data(), NoCaption.size()));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -593,7 +593,8 @@ TEST_F(Windows, ListsAndMatricesHelpBlocksTheMainWindowUntilClosed) {
 
 TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
     const TempDir dir;
-    const std::string name = In(dir, "prog.txt");
+    // The name reaches the conversion whole, in UTF-8.
+    const std::string name = In(dir, "Grüße π.txt");
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
     const BeepCounter beeps;
     {
@@ -834,7 +835,7 @@ void Drop(HWND target, const std::string& file) {
 
 TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     const TempDir dir;
-    const std::string name = In(dir, "dropped.txt");
+    const std::string name = In(dir, "dropped ø.txt");
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
     const BeepCounter beeps;
     Drop(Window1->Button1, name);

@@ -162,7 +162,9 @@ void TApplication::ShowError(const std::string& text) {
 bool TApplication::Ask(const std::string& question) {
     const std::wstring title = Widen(title_);
     const std::wstring text = Widen(question);
-    const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+    const std::wstring yes = Widen(YesCaption);
+    const std::wstring no = Widen(NoCaption);
+    const TASKDIALOG_BUTTON buttons[] = {{IDYES, yes.c_str()}, {IDNO, no.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = nullptr;
