@@ -11,6 +11,7 @@ packages=(
   cmake ninja-build googletest
   g++-mingw-w64-x86-64-posix # the POSIX thread model: GoogleTest needs std::thread and friends
   wine wine64 nsis
+  librsvg2-bin icoutils # the program's icon, made from its drawing
   xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
 )
 missing=()
