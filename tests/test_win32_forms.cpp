@@ -9,7 +9,6 @@
 #include "support.h"
 #include "utf16.h"
 
-#include <commctrl.h>
 #include <dlgs.h>
 #include <functional>
 #include <gtest/gtest.h>
