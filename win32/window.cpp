@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -214,16 +215,20 @@ void FormWindow::SetTabOrder() {
 // The fonts, places and sizes of the controls for the resolution dpi.
 void FormWindow::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
-    font_.reset(MakeFont(design_.font, dpi));
+    // The fonts in use go once every control has its new one.
+    Font windowFont(MakeFont(design_.font, dpi));
+    std::vector<Font> replaced;
     for (Made& made : controls_) {
         const ControlDesign& control = *made.design;
-        made.font.reset(control.font.family.empty() ? nullptr : MakeFont(control.font, dpi));
+        Font font(control.font.family.empty() ? nullptr : MakeFont(control.font, dpi));
         ::SendMessageW(made.window, WM_SETFONT,
-                       reinterpret_cast<WPARAM>(made.font ? made.font.get() : font_.get()), TRUE);
+                       reinterpret_cast<WPARAM>(font ? font.get() : windowFont.get()), TRUE);
+        replaced.push_back(std::exchange(made.font, std::move(font)));
         ::SetWindowPos(made.window, nullptr, Scaled(control.left, dpi), Scaled(control.top, dpi),
                        Scaled(control.width, dpi), Scaled(control.height, dpi),
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    replaced.push_back(std::exchange(font_, std::move(windowFont)));
     Arrange();
 }
 
