@@ -206,7 +206,7 @@ void PostClick(HWND button) {
     ::PostMessageW(button, BM_CLICK, 0, 0);
 }
 
-// The file dialog's file name box, filter list and buttons.
+// The file dialog's file name box.
 HWND FileNameBox(HWND dialog) {
     const HWND combo = ::GetDlgItem(dialog, cmb13);
     return combo != nullptr ? combo : ::GetDlgItem(dialog, edt1);
