@@ -1,7 +1,8 @@
 #!/bin/sh
 # varnel.exe under Wine driven by the keyboard alone, as a user would drive it: it converts the
 # file named on its command line, shows a help window and closes it with its Alt key, reports a
-# file that another program holds open in an error box captioned "varnel", and ends with Alt+F4.
+# file that another program holds open in an error box captioned "varnel", shows the modal help
+# window and closes it with Escape, and ends with Alt+F4.
 #   keyboard_run.sh VARNEL_EXE TEST_CHILD_EXE RUN...
 # on an X display; RUN runs a Windows program (wine-run.sh PREFIX).
 set -eu
@@ -100,6 +101,11 @@ keys varnel Return
 gone varnel
 holds "$held" "50 65 13 10"
 exec 7>&-
+
+# Tab on to "Help on Lists and Matrices", shown modally; Escape closes it again.
+keys "Varnel v2" Tab space
+keys "Help on Lists and Matrices" Escape
+gone "Help on Lists and Matrices"
 
 alt "Varnel v2" F4
 for _ in $(seq 600); do
