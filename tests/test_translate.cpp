@@ -82,6 +82,76 @@ TEST(Translate, ResultDoesNotDependOnHowTheInputArrives) {
               B({'A', 183, 13, 10, 'B'}));
 }
 
+// Runs a test with each kind of loop the processor can run, and the fastest again afterwards.
+class EachLoops : public testing::TestWithParam<Loops> {
+  protected:
+    void SetUp() override {
+        if (!UseLoops(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run these loops";
+        }
+    }
+    void TearDown() override {
+        for (const Loops loops : {Loops::Avx512, Loops::Avx2, Loops::Plain}) {
+            if (UseLoops(loops)) {
+                break;
+            }
+        }
+    }
+};
+
+// Program text made to hit the vector loops' edges: runs of line ends in every order and length,
+// newline symbols alone and in runs, at every place within a vector step.
+Bytes EdgyText(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::uint8_t pieces[][4] = {{13, 10},     {10},          {13},  {10, 13},
+                                      {13, 13, 10}, {183, 13, 10}, {183}, {183, 183},
+                                      {135, 'A'},   {222},         {'x'}};
+    Bytes text;
+    while (text.size() < size) {
+        if (random() % 3 == 0) {
+            const auto& piece = pieces[random() % std::size(pieces)];
+            for (const std::uint8_t b : piece) {
+                if (b != 0) {
+                    text.push_back(b);
+                }
+            }
+        } else {
+            const auto b = static_cast<std::uint8_t>(random());
+            text.push_back(b == EndOfText ? 'y' : b);
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+TEST_P(EachLoops, GiveWhatThePlainLoopsGive) {
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        // Lengths around the step sizes, and texts whose vector part ends inside a line-end run.
+        const Bytes text = EdgyText(seed < 20 ? seed * 7 + 60 : 5000 + seed * 37, seed);
+        for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+            UseLoops(Loops::Plain);
+            const Bytes expected = Convert(direction, text, {1 << 20});
+            const Bytes expectedInPieces = Convert(direction, text, {33, 64, 95, 1});
+            UseLoops(GetParam());
+            EXPECT_EQ(Convert(direction, text, {1 << 20}), expected) << "seed " << seed;
+            EXPECT_EQ(Convert(direction, text, {33, 64, 95, 1}), expectedInPieces)
+                << "seed " << seed;
+        }
+    }
+    // A whole step of line ends after one that ended with a line end gets no newline symbol.
+    const Bytes lineEnds(128, 10);
+    EXPECT_EQ(Convert(Direction::FxiToCat, lineEnds, {64}).size(), 129u);
+    EXPECT_EQ(Convert(Direction::CatToFxi, Bytes(128, 183)), B({}));
+}
+
+std::string LoopsName(const testing::TestParamInfo<Loops>& loops) {
+    const char* const names[] = {"Plain", "Avx2", "Avx512"};
+    return names[static_cast<int>(loops.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Translate, EachLoops,
+                         testing::Values(Loops::Plain, Loops::Avx2, Loops::Avx512), LoopsName);
+
 TEST(Translate, ReadingStopsAtTheEndOfText) {
     Bytes text(300'000, 'A');
     text[70'000] = EndOfText;
