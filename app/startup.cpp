@@ -7,6 +7,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "beep.h"
+#include "fileio.h"
 #include "toolkit.h"
 
 #include <csignal>
@@ -23,6 +24,7 @@ void CreateForms() {
 int RunProgram(int argc, char** argv) {
     // A file-size limit then fails the conversion with "Disk full" instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    RemoveTemporaryFileOnSignals();
     TApplication application(argc, argv);
     SetBeepHook([] { QApplication::beep(); });
     CreateForms();

@@ -3,11 +3,18 @@
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
+#include "guard.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifndef VARNEL_VERSION
@@ -32,15 +39,19 @@ void PrintHelp(const Names& names) {
                 "Convert each FILE in place from %s text to %s text.\n"
                 "With no FILE, or when FILE is -, convert standard input to standard output.\n"
                 "\n"
+                "  -f, --force    convert a FILE even if it does not look like %s text\n"
                 "  -h, --help     display this help and exit\n"
                 "      --version  output version information and exit\n"
                 "      --         treat every following argument as a FILE\n"
                 "\n"
                 "The text ends at the first byte 0x1A or at the end of the file. A file is only\n"
                 "replaced once its converted text is complete; after a failure it is unchanged.\n"
+                "A FILE that looks like %s text already, or like no program text at all (a NUL\n"
+                "byte, or more than 0x1A padding after the text), is left as it is unless\n"
+                "--force is given. Standard input is converted without such a check.\n"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
-                names.program, names.from, names.to);
+                names.program, names.from, names.to, names.from, names.to);
 }
 
 void PrintError(const Names& names, std::string_view file, std::string_view message) {
@@ -49,10 +60,42 @@ void PrintError(const Names& names, std::string_view file, std::string_view mess
 }
 
 void ConvertStandardStreams(Direction direction) {
+    if (StandardOutputIsInput()) {
+        // Reading its own output, the filter would grow the file until the disk is full.
+        throw std::runtime_error("input file is output file");
+    }
     File in = File::StandardInput();
     File out = File::StandardOutput();
     ConvertStream(direction, in, out);
 }
+
+// Help and version go to standard output, which may be closed or full.
+int Answered(const Names& names) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: write error: %s\n", names.program, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// The files converted so far, by the keys they had before and have after, and the names they
+// were given by: a file named twice, through a link, is converted once.
+class ConvertedFiles {
+  public:
+    const std::string* NameOf(const std::optional<FileKey>& key) const {
+        const auto found = std::find_if(seen_.begin(), seen_.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        return key && found != seen_.end() ? &found->second : nullptr;
+    }
+    void Add(const std::optional<FileKey>& key, const std::string& name) {
+        if (key) {
+            seen_.emplace_back(*key, name);
+        }
+    }
+
+  private:
+    std::vector<std::pair<FileKey, std::string>> seen_;
+};
 
 } // namespace
 
@@ -63,16 +106,19 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     std::vector<std::string> files;
     bool options = true;
+    bool force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "-h" || arg == "--help")) {
             PrintHelp(names);
-            return 0;
+            return Answered(names);
         } else if (options && arg == "--version") {
             std::printf("%s (Varnel) %s\n", names.program, VARNEL_VERSION);
-            return 0;
+            return Answered(names);
+        } else if (options && (arg == "-f" || arg == "--force")) {
+            force = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr,
                          "%s: unrecognized option '%s'\nTry '%s --help' for more "
@@ -87,14 +133,34 @@ int RunCommand(Direction direction, int argc, char** argv) {
         files.emplace_back("-");
     }
 
+    RemoveTemporaryFileOnSignals();
     int status = 0;
+    ConvertedFiles converted;
     for (const std::string& file : files) {
         try {
             if (file == "-") {
                 ConvertStandardStreams(direction);
-            } else {
-                ConvertFile(direction, file);
+                continue;
             }
+            const std::optional<FileKey> key = KeyOf(file);
+            if (const std::string* first = converted.NameOf(key)) {
+                std::fprintf(stderr, "%s: %s: same file as %s; converted once\n", names.program,
+                             file.c_str(), first->c_str());
+                continue;
+            }
+            converted.Add(key, file);
+            Judgement refused = Judgement::ProgramText;
+            const bool done = ConvertFile(direction, file, [&](Judgement judgement) {
+                refused = judgement;
+                return force;
+            });
+            if (!done) {
+                PrintError(names, file,
+                           Describe(refused, direction) +
+                               "; not converted (use --force to convert anyway).");
+                status = 1;
+            }
+            converted.Add(KeyOf(file), file);
         } catch (const std::exception& e) {
             PrintError(names, file, e.what());
             status = 1;

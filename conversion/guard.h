@@ -5,19 +5,41 @@
 
 #include "translate.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 enum class Judgement {
     ProgramText,      // fine to convert
     NotProgramText,   // a NUL byte, or bytes other than 0x1A after the first 0x1A
-    AlreadyConverted, // CAT→FXI of FXI text, or FXI→CAT of CAT text
+    AlreadyConverted, // CAT->FXI of FXI text, or FXI->CAT of CAT text
 };
 
 // How a judgement reads after a file's name: "is not program text", "looks like FXI text
-// already" (CAT→FXI) or "looks like CAT text already" (FXI→CAT).
+// already" (CAT->FXI) or "looks like CAT text already" (FXI->CAT).
 std::string Describe(Judgement judgement, Direction direction);
 
 // Asked once the converted text is complete and before it replaces the file, for any judgement
 // but ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
 using ConfirmHook = std::function<bool(Judgement)>;
+
+// Judges a file in the same pass that converts it. CAT text puts a newline symbol (183) directly
+// before its line ends and FXI text never does, so a line end with one, or line ends without any,
+// give the direction away. Old editors pad a text with 0x1A bytes after its end, which is fine.
+class TextJudge : public TextObserver {
+  public:
+    explicit TextJudge(Direction direction) : direction_(direction) {}
+
+    void Text(const std::uint8_t* bytes, std::size_t n) override;
+    bool AfterText(const std::uint8_t* bytes, std::size_t n) override;
+    Judgement Verdict() const;
+
+  private:
+    Direction direction_;
+    bool nul_ = false;
+    bool trailing_ = false;      // a byte other than 0x1A after the text
+    bool lineEnd_ = false;       // any CR or LF
+    bool markedLineEnd_ = false; // a CR or LF directly after 183
+    bool last183_ = false;       // the previous piece ended with 183
+};

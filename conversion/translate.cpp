@@ -121,7 +121,7 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);
 }
 
-void ConvertStream(Direction direction, ByteSource& in, ByteSink& out) {
+void ConvertStream(Direction direction, ByteSource& in, ByteSink& out, TextObserver* observer) {
     const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
     // Converted text waits here until a whole number of buffers can be written: the output is
     // then written in equal, aligned pieces, which file systems store fastest. It never holds
@@ -129,13 +129,18 @@ void ConvertStream(Direction direction, ByteSource& in, ByteSink& out) {
     const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(3 * BufferSize);
     std::size_t pending = 0;
     FxiToCatState state;
+    std::size_t read = 0; // bytes in the last piece read
+    std::size_t n = 0;    // of which text
     for (bool end = false; !end;) {
-        std::size_t n = in.Read(input.get(), BufferSize);
-        const void* eot = std::memchr(input.get(), EndOfText, n);
-        if (eot != nullptr) {
-            n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - input.get());
+        read = in.Read(input.get(), BufferSize);
+        const void* eot = std::memchr(input.get(), EndOfText, read);
+        n = eot != nullptr
+                ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - input.get())
+                : read;
+        end = n < read || read == 0;
+        if (observer != nullptr) {
+            observer->Text(input.get(), n);
         }
-        end = n == 0 || eot != nullptr;
         std::uint8_t* at = output.get() + pending;
         pending += direction == Direction::CatToFxi ? CatToFxiBlock(input.get(), n, at)
                                                     : FxiToCatBlock(input.get(), n, at, state);
@@ -145,6 +150,13 @@ void ConvertStream(Direction direction, ByteSource& in, ByteSink& out) {
             // Fewer than BufferSize bytes remain, so they do not overlap what they move to.
             std::memcpy(output.get(), output.get() + whole, pending - whole);
             pending -= whole;
+        }
+    }
+    // The text ended at a 0x1A: the observer may look at what follows it.
+    if (observer != nullptr && n < read) {
+        for (bool more = observer->AfterText(input.get() + n, read - n); more;) {
+            read = in.Read(input.get(), BufferSize);
+            more = read > 0 && observer->AfterText(input.get(), read);
         }
     }
 }

@@ -48,6 +48,20 @@ class ByteSink {
     ~ByteSink() = default;
 };
 
+// Sees what a conversion reads, as it reads it.
+class TextObserver {
+  public:
+    // The bytes of the text, in order, in pieces of any size.
+    virtual void Text(const std::uint8_t* bytes, std::size_t n) = 0;
+    // The bytes from the first 0x1A on; returns false once it has seen enough of them.
+    virtual bool AfterText(const std::uint8_t* bytes, std::size_t n) = 0;
+
+  protected:
+    ~TextObserver() = default;
+};
+
 // Converts the text of in, which ends at the first 0x1A or at the end of the source, and writes
-// the result to out. Nothing is appended.
-void ConvertStream(Direction direction, ByteSource& in, ByteSink& out);
+// the result to out. Nothing is appended. An observer sees the text and then what follows it, so
+// the source is read on past the text for as long as the observer wants.
+void ConvertStream(Direction direction, ByteSource& in, ByteSink& out,
+                   TextObserver* observer = nullptr);

@@ -1,10 +1,12 @@
 // libFuzzer target: the streaming conversion, fed in pieces of random sizes, must give exactly what
 // a plain byte-by-byte model of the conversion gives for the whole text, with every kind of loop
 // the processor runs.
+#include "guard.h"
 #include "streams.h"
 #include "tokens.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -45,6 +47,23 @@ Bytes Model(Direction direction, const Bytes& text) {
     return out;
 }
 
+Judgement ModelJudgement(Direction direction, const Bytes& bytes) {
+    const auto eot = std::find(bytes.begin(), bytes.end(), EndOfText);
+    const Bytes text(bytes.begin(), eot);
+    const auto lineEnd = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
+    bool marked = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        marked = marked || (text[i] == NewlineSymbol && lineEnd(text[i + 1]));
+    }
+    if (std::find(text.begin(), text.end(), 0) != text.end() ||
+        std::any_of(eot, bytes.end(), [](std::uint8_t b) { return b != EndOfText; })) {
+        return Judgement::NotProgramText;
+    }
+    const bool lines = std::any_of(text.begin(), text.end(), lineEnd);
+    const bool converted = direction == Direction::CatToFxi ? lines && !marked : marked;
+    return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
+}
+
 } // namespace
 
 // Layout of the input: one byte for the direction and the number of piece sizes, then the piece
@@ -73,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CollectingSink sink;
         ConvertStream(direction, source, sink);
         if (sink.bytes != expected) {
+            std::abort();
+        }
+        // Judged in the same pass, the conversion itself unchanged.
+        PiecewiseSource judged(text, pieces);
+        CollectingSink judgedSink;
+        TextJudge judge(direction);
+        ConvertStream(direction, judged, judgedSink, &judge);
+        if (judgedSink.bytes != expected || judge.Verdict() != ModelJudgement(direction, text)) {
             std::abort();
         }
     }

@@ -1,9 +1,12 @@
 // The commands as built programs.
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +96,100 @@ TEST(Commands, OptionsAndUsageErrors) {
     WriteBytes(dir / "-h", B({135}));
     EXPECT_EQ(Shell("cd " + dir.path() + " && " + cat2fxi + " -- -h").status, 0);
     EXPECT_EQ(ReadBytes(dir / "-h"), B({222}));
+}
+
+TEST(Commands, LeaveTheWrongFileAloneUnlessForced) {
+    const TempDir dir;
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    const Bytes odd = B({'2', 0, 183, 13, 10});
+    WriteBytes(dir / "fxi.txt", fxi);
+    WriteBytes(dir / "odd.txt", odd);
+    WriteBytes(dir / "cat.txt", B({135, 183, 10}));
+    const Result r =
+        Shell(cat2fxi + " " + dir / "fxi.txt" + " " + dir / "odd.txt" + " " + dir / "cat.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "fxi.txt" +
+                         ": looks like FXI text already; not converted (use --force to convert "
+                         "anyway).\n" +
+                         "cat2fxi: " + dir / "odd.txt" +
+                         ": is not program text; not converted (use --force to convert anyway).\n");
+    EXPECT_EQ(ReadBytes(dir / "fxi.txt"), fxi);
+    EXPECT_EQ(ReadBytes(dir / "odd.txt"), odd);
+    EXPECT_EQ(ReadBytes(dir / "cat.txt"), B({222, 10}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"cat.txt", "fxi.txt", "odd.txt"}));
+
+    const Result forced = Shell(cat2fxi + " --force " + dir / "fxi.txt" + " -f " + dir / "odd.txt");
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "fxi.txt"), B({'2', 244, 'A', 13, 10}));
+    EXPECT_EQ(ReadBytes(dir / "odd.txt"), B({'2', 0, 13, 10}));
+    // The filter converts without a check.
+    EXPECT_EQ(B(Shell(fxi2cat, B({'A', 183, 10})).out), B({'A', 183, 183, 10}));
+}
+
+TEST(Commands, ConvertAFileNamedTwiceOnce) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", B({135, 183, 10}));
+    ASSERT_EQ(::link((dir / "p.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("p.txt", (dir / "soft.txt").c_str()), 0);
+    const Result r =
+        Shell(cat2fxi + " -f " + dir / "p.txt" + " " + dir / "hard.txt" + " " + dir / "soft.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "hard.txt" + ": same file as " + dir / "p.txt" +
+                         "; converted once\n" + "cat2fxi: " + dir / "soft.txt" + ": same file as " +
+                         dir / "p.txt" + "; converted once\n");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({222, 10}));
+}
+
+TEST(Commands, RefuseToFilterAFileIntoItself) {
+    const TempDir dir;
+    WriteBytes(dir / "f", B({135, 183, 10}));
+    const std::string f = dir / "f";
+    const int status = std::system((cat2fxi + " <" + f + " >>" + f + " 2>" + dir / "err").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(dir / "err"), B("cat2fxi: -: input file is output file.\n"));
+    EXPECT_EQ(ReadBytes(f), B({135, 183, 10}));
+}
+
+TEST(Commands, AnswersThatCannotBeWrittenAreErrors) {
+    for (const char* redirect : {" >/dev/full", " >&-"}) {
+        for (const char* option : {" --help", " --version"}) {
+            const Result r = Shell("(" + fxi2cat + option + redirect + ")");
+            EXPECT_EQ(r.status, 1) << redirect << option;
+            EXPECT_EQ(r.err.rfind("fxi2cat: write error: ", 0), 0u) << r.err;
+        }
+    }
+}
+
+TEST(Commands, WaitForAStandardOutputThatDoesNotBlock) {
+    const TempDir dir;
+    const Bytes text(1'000'000, 135); // far more than a pipe holds
+    WriteBytes(dir / "in", text);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = ::open((dir / "in").c_str(), O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::execl(cat2fxi.c_str(), "cat2fxi", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::fcntl(out[0], F_SETFL, 0);
+    ::usleep(100'000); // let it find the pipe full
+    std::size_t got = 0;
+    bool right = true;
+    std::uint8_t buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0; got += std::size_t(n)) {
+        right = right && std::all_of(buffer, buffer + n, [](std::uint8_t b) { return b == 222; });
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, text.size());
+    EXPECT_TRUE(right);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(Messages, ErrorCodesHaveTheirMessages) {
 
 TEST(Messages, SystemErrorsAreTranslatedByMeaning) {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 2}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
         {EPERM, 5},  {EROFS, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
     };
     for (const auto& [err, code] : cases) {
@@ -169,7 +169,8 @@ TEST(InPlace, RefusesAReadOnlyFileBeforeWritingAnything) {
 TEST(InPlace, ReportsMissingFilesAndFoldersAndFoldersGivenAsFiles) {
     const TempDir dir;
     ExpectFailure([&] { ConvertCatToFxi(dir / "none.txt"); }, 2, "File not found", dir);
-    ExpectFailure([&] { ConvertFxiToCat(dir / "no/such.txt"); }, 2, "File not found", dir);
+    // A missing folder on the way is a bad name, as on Windows.
+    ExpectFailure([&] { ConvertFxiToCat(dir / "no/such.txt"); }, 3, "Invalid filename", dir);
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
     ExpectFailure([&] { ConvertFxiToCat(dir / "dangling"); }, 2, "File not found", dir);
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);

@@ -1,0 +1,70 @@
+#include "guard.h"
+
+#include "tokens.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsLineEnd(std::uint8_t b) {
+    return b == '\r' || b == '\n';
+}
+
+bool Contains(const std::uint8_t* bytes, std::size_t n, std::uint8_t b) {
+    return std::memchr(bytes, b, n) != nullptr;
+}
+
+} // namespace
+
+std::string Describe(Judgement judgement, Direction direction) {
+    switch (judgement) {
+    case Judgement::NotProgramText:
+        return "is not program text";
+    case Judgement::AlreadyConverted:
+        return direction == Direction::CatToFxi ? "looks like FXI text already"
+                                                : "looks like CAT text already";
+    case Judgement::ProgramText:
+        break;
+    }
+    return "looks like program text";
+}
+
+// Each question is settled at most once and then no longer asked, so that a whole file costs a
+// few memchr passes at most.
+void TextJudge::Text(const std::uint8_t* bytes, std::size_t n) {
+    if (n == 0) {
+        return;
+    }
+    nul_ = nul_ || Contains(bytes, n, 0);
+    lineEnd_ = lineEnd_ || Contains(bytes, n, '\n') || Contains(bytes, n, '\r');
+    if (!markedLineEnd_) {
+        markedLineEnd_ = last183_ && IsLineEnd(bytes[0]);
+        const std::uint8_t* end = bytes + n;
+        for (const std::uint8_t* at = bytes; !markedLineEnd_ && at < end;) {
+            const auto* symbol =
+                static_cast<const std::uint8_t*>(std::memchr(at, NewlineSymbol, end - at));
+            if (symbol == nullptr) {
+                break;
+            }
+            markedLineEnd_ = symbol + 1 < end && IsLineEnd(symbol[1]);
+            at = symbol + 1;
+        }
+        last183_ = bytes[n - 1] == NewlineSymbol;
+    }
+}
+
+bool TextJudge::AfterText(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n && !trailing_; ++i) {
+        trailing_ = bytes[i] != EndOfText;
+    }
+    return !trailing_;
+}
+
+Judgement TextJudge::Verdict() const {
+    if (nul_ || trailing_) {
+        return Judgement::NotProgramText;
+    }
+    const bool converted =
+        direction_ == Direction::CatToFxi ? lineEnd_ && !markedLineEnd_ : markedLineEnd_;
+    return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
+}

@@ -1,0 +1,92 @@
+// The judgement of a text read for conversion: the wrong file and the wrong direction.
+#include "convert.h"
+#include "guard.h"
+#include "streams.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Judgement Judge(Direction direction, const Bytes& text, std::size_t piece) {
+    PiecewiseSource source(text, {piece});
+    CollectingSink sink;
+    TextJudge judge(direction);
+    ConvertStream(direction, source, sink, &judge);
+    return judge.Verdict();
+}
+
+TEST(Guard, JudgesTheTextWhateverPiecesItIsReadIn) {
+    constexpr auto Cat = Direction::CatToFxi;
+    constexpr auto Fxi = Direction::FxiToCat;
+    constexpr auto Fine = Judgement::ProgramText;
+    constexpr auto Odd = Judgement::NotProgramText;
+    constexpr auto Converted = Judgement::AlreadyConverted;
+    const struct {
+        Direction direction;
+        Bytes text;
+        Judgement expected;
+    } cases[] = {
+        {Cat, B({}), Fine},
+        {Cat, B({'A', 135, 'B'}), Fine}, // no line ends to judge by
+        {Cat, B({'A', 183, 13, 10, 'B'}), Fine},
+        {Cat, B({'A', 183, 10, 10, 'B', 183, 10}), Fine}, // a blank line has no 183
+        {Cat, B({'A', 10, 'B', 183, 10}), Fine},          // one marked line end will do
+        {Cat, B({'A', 13, 10, 'B', 13, 10}), Converted},
+        {Cat, B({'A', 183, 'B', 13}), Converted}, // a 183 inside a line marks no line end
+        {Fxi, B({'A', 13, 10, 'B', 10}), Fine},
+        {Fxi, B({'A', 183, 'B', 10}), Fine},
+        {Fxi, B({'A', 10, 'B', 183, 13, 10}), Converted},
+        {Fxi, B({'A', 183, 13}), Converted},
+        {Cat, B({'A', 0, 'B'}), Odd},
+        {Fxi, B({'A', 10, 0}), Odd},
+        {Cat, B({'A', 183, 10, 26, 26, 26}), Fine}, // padded with 0x1A
+        {Fxi, B({26}), Fine},
+        {Fxi, B({'A', 10, 26, 26, 'x', 26}), Odd}, // more after the text: a picture, say
+        {Cat, B({'A', 183, 10, 26, 0}), Odd},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, SIZE_MAX}) {
+            EXPECT_EQ(Judge(c.direction, c.text, piece), c.expected)
+                << ::testing::PrintToString(c.text) << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(Guard, SaysWhatTheTextLooksLike) {
+    EXPECT_EQ(Describe(Judgement::AlreadyConverted, Direction::CatToFxi),
+              "looks like FXI text already");
+    EXPECT_EQ(Describe(Judgement::AlreadyConverted, Direction::FxiToCat),
+              "looks like CAT text already");
+    EXPECT_EQ(Describe(Judgement::NotProgramText, Direction::CatToFxi), "is not program text");
+}
+
+TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {
+    const TempDir dir;
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    WriteBytes(dir / "p.txt", fxi);
+    const BeepCounter beeps;
+    std::vector<Judgement> asked;
+    const auto answer = [&](bool yes) {
+        return [&asked, yes](Judgement judgement) {
+            asked.push_back(judgement);
+            return yes;
+        };
+    };
+    EXPECT_FALSE(ConvertFile(Direction::CatToFxi, dir / "p.txt", answer(false)));
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), fxi);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+    EXPECT_EQ(beeps.count(), 0);
+
+    // Program text in the direction's input is converted without a question.
+    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(false)));
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'2', 135, 'A', 183, 13, 10}));
+    EXPECT_EQ(asked, std::vector<Judgement>{Judgement::AlreadyConverted});
+
+    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(true)));
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'2', 157, 'A', 183, 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+} // namespace
