@@ -393,6 +393,7 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
                               S_IRUSR | S_IWUSR);
         Check(fd);
         file_ = File(fd, true);
+        writeBehind_.emplace(fd);
     } catch (...) {
         DisarmSignalCleanup();
         throw;
@@ -409,6 +410,7 @@ TemporaryFile::~TemporaryFile() {
 
 void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
     file_.Write(data, size);
+    writeBehind_->Written(size);
 }
 
 namespace {
@@ -442,6 +444,7 @@ void CopyInto(File& from, File& to) {
 } // namespace
 
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    writeBehind_->Finish();
     const FileState& state = input.State();
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
