@@ -49,7 +49,7 @@ seconds() { # source, command...
   cp "$source" "$work/run.txt"
   sync
   start=$EPOCHREALTIME
-  "$@" "$work/run.txt" >/dev/null 2>&1
+  "$@" "$work/run.txt" >/dev/null 2>"$work/errors" || { cat "$work/errors" >&2; return 1; }
   end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
