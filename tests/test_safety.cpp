@@ -41,13 +41,6 @@ int CodeOf(const std::function<void()>& convert) {
     }
 }
 
-Bytes Converted(Direction direction, const Bytes& text) {
-    PiecewiseSource source(text, {SIZE_MAX});
-    CollectingSink sink;
-    ConvertStream(direction, source, sink);
-    return sink.bytes;
-}
-
 TEST(Locking, ASecondConversionOfAFileBeingConvertedFailsAtOnce) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);

@@ -27,17 +27,10 @@ Bytes LargeCatText(std::size_t size) {
     return text;
 }
 
-Bytes InMemory(Direction direction, const Bytes& text) {
-    PiecewiseSource source(text, {MiB});
-    CollectingSink sink;
-    ConvertStream(direction, source, sink);
-    return sink.bytes;
-}
-
 TEST(LargeFiles, AreConvertedInFullBothWays) {
     const TempDir dir;
     const Bytes text = LargeCatText(24 * MiB);
-    const Bytes fxi = InMemory(Direction::CatToFxi, text);
+    const Bytes fxi = Converted(Direction::CatToFxi, text);
     ASSERT_GT(fxi.size(), 16 * MiB);
     WriteBytes(dir / "big.txt", text);
     ConvertCatToFxi(dir / "big.txt");
