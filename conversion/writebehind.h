@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-// For the file being written through fd. Every few MiB written it starts the disk writing them;
-// once the file has grown past 16 MiB, a thread of its own waits for them to be on the disk, so
-// small files pay nothing.
+// For the file being written through fd. Every 2 MiB written it starts the disk writing them;
+// once the file has grown past 16 MiB, a thread of its own waits for each further 8 MiB to be on
+// the disk, so small files pay nothing.
 class WriteBehind {
   public:
     explicit WriteBehind(int fd) : fd_(fd) {}

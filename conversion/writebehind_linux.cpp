@@ -8,9 +8,13 @@
 
 namespace {
 
-// How much is handed to the disk at once, and how much more the thread waits for each time.
-constexpr std::uint64_t RangeSize = std::uint64_t{4} << 20;
-constexpr std::uint64_t SyncSize = std::uint64_t{16} << 20;
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+// How much is handed to the disk at once; how large the file is before the thread starts, and how
+// much more it waits for each time. Found by measuring: smaller steps keep the disk busier, but
+// each sync also waits for the disk's cache to be written.
+constexpr std::uint64_t RangeSize = 2 * MiB;
+constexpr std::uint64_t ThreadFrom = 16 * MiB;
+constexpr std::uint64_t SyncSize = 8 * MiB;
 
 } // namespace
 
@@ -27,7 +31,7 @@ void WriteBehind::Written(std::size_t size) {
                           static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
         started_ = written_;
     }
-    if (written_ - requested_ >= SyncSize) {
+    if (written_ >= ThreadFrom && written_ - requested_ >= SyncSize) {
         requested_ = written_;
         {
             const std::lock_guard lock(mutex_);
