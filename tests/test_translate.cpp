@@ -3,6 +3,7 @@
 #include "tokens.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -20,8 +21,8 @@ struct Case {
     Bytes in, out;
 };
 
-TEST(Translate, CatToFxi) {
-    const Case cases[] = {
+const std::vector<Case>& CatToFxiCases() {
+    static const std::vector<Case> cases = {
         {"symbols translated, newline symbols dropped", B({'2', 135, 'A', 183, 13, 10}),
          B({'2', 222, 'A', 13, 10})},
         {"a newline symbol inside a line", B({'A', 183, 'B'}), B({'A', 'B'})},
@@ -31,13 +32,11 @@ TEST(Translate, CatToFxi) {
         {"text ends at 0x1A", B({'A', 26, 'B', 135}), B({'A'})},
         {"0x1A first", B({26, 'A'}), B({})},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Convert(Direction::CatToFxi, c.in), c.out) << c.what;
-    }
+    return cases;
 }
 
-TEST(Translate, FxiToCat) {
-    const Case cases[] = {
+const std::vector<Case>& FxiToCatCases() {
+    static const std::vector<Case> cases = {
         {"symbols translated, newline symbol added", B({'2', 222, 'A', 13, 10}),
          B({'2', 135, 'A', 183, 13, 10})},
         {"first line end of a text gets one", B({13, 10, 13, 10, 'A'}),
@@ -49,7 +48,21 @@ TEST(Translate, FxiToCat) {
         {"empty", B({}), B({})},
         {"text ends at 0x1A", B({'A', 13, 26, 10}), B({'A', 183, 13})},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+const std::vector<Case>& CasesOf(Direction direction) {
+    return direction == Direction::CatToFxi ? CatToFxiCases() : FxiToCatCases();
+}
+
+TEST(Translate, CatToFxi) {
+    for (const Case& c : CatToFxiCases()) {
+        EXPECT_EQ(Convert(Direction::CatToFxi, c.in), c.out) << c.what;
+    }
+}
+
+TEST(Translate, FxiToCat) {
+    for (const Case& c : FxiToCatCases()) {
         EXPECT_EQ(Convert(Direction::FxiToCat, c.in), c.out) << c.what;
     }
 }
@@ -122,6 +135,25 @@ Bytes EdgyText(std::size_t size, unsigned seed) {
     }
     text.resize(size);
     return text;
+}
+
+// The cases above at every place within and across a vector step, amid letters that pass
+// unchanged.
+TEST_P(EachLoops, GiveTheCasesResultsWhereverTheyStand) {
+    for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+        for (const Case& c : CasesOf(direction)) {
+            const bool endsText = std::find(c.in.begin(), c.in.end(), EndOfText) != c.in.end();
+            for (std::size_t before = 0; before <= 70; ++before) {
+                Bytes in(before, 'x');
+                in.insert(in.end(), c.in.begin(), c.in.end());
+                in.insert(in.end(), 70, 'y');
+                Bytes out(before, 'x');
+                out.insert(out.end(), c.out.begin(), c.out.end());
+                out.insert(out.end(), endsText ? 0 : 70, 'y');
+                EXPECT_EQ(Convert(direction, in), out) << c.what << ", after " << before;
+            }
+        }
+    }
 }
 
 TEST_P(EachLoops, GiveWhatThePlainLoopsGive) {
