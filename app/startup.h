@@ -1,8 +1,20 @@
 // Start-up: the application object and its six windows, in their order.
 #pragma once
 
+#include <QStringList>
+
 // Creates Form1, the main window, then Form2 to Form6, hidden. Needs the application object.
 void CreateForms();
 
-// The whole program: initialize, create the windows, show the main window, run until it closes.
+// Offers the file named in the program's arguments in the file dialog, as if chosen last. Ends
+// the program with a message on a wrong argument, as --help and --version end it with theirs.
+void OfferCommandLineFile(const QStringList& arguments);
+
+// Whether the windows have somewhere to be shown: the Qt platform chosen by "-platform" in args
+// or by QT_QPA_PLATFORM, or else an X display that answers or a Wayland display.
+bool HasDisplay(int argc, char** argv);
+
+// The whole program: answer --help and --version on the terminal, or initialize, create the
+// windows, offer the file named on the command line, show the main window and run until it
+// closes.
 int RunProgram(int argc, char** argv);

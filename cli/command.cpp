@@ -101,8 +101,10 @@ class ConvertedFiles {
 
 int RunCommand(Direction direction, int argc, char** argv) {
     const Names names = NamesOf(direction);
+#ifdef SIGXFSZ
     // A file-size limit then fails the write with "Disk full" instead of killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     std::vector<std::string> files;
     bool options = true;
@@ -115,7 +117,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
             PrintHelp(names);
             return Answered(names);
         } else if (options && arg == "--version") {
-            std::printf("%s (Varnel) %s\n", names.program, VARNEL_VERSION);
+            std::printf("%s (Varnel) %s\nLicense %s: %s\n", names.program, VARNEL_VERSION,
+                        VARNEL_LICENSE, VARNEL_LICENSE_TERMS);
             return Answered(names);
         } else if (options && (arg == "-f" || arg == "--force")) {
             force = true;

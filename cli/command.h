@@ -6,3 +6,7 @@
 
 // Returns the exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 int RunCommand(Direction direction, int argc, char** argv);
+#ifdef _WIN32
+// The same for the arguments of wmain.
+int RunCommand(Direction direction, int argc, wchar_t** argv);
+#endif

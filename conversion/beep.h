@@ -6,3 +6,8 @@ using BeepHook = void (*)();
 
 void SetBeepHook(BeepHook hook);
 void MessageBeep();
+
+#ifdef _WIN32
+// The system's default sound, for the Windows program's hook.
+void SystemBeep();
+#endif

@@ -58,6 +58,9 @@ class File : public ByteSource, public ByteSink {
     bool IsOpen() const;
 
   private:
+    // Closes the handle if it is owned, without looking at the result; the system's part.
+    void Release() noexcept;
+
     NativeHandle handle_{};
     bool owned_ = false;
 };
@@ -71,7 +74,8 @@ struct FileState {
     FileKey key;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // in nanoseconds
-    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included
+    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
+                               // the file attributes
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     std::uint32_t links = 1;

@@ -258,30 +258,11 @@ File File::StandardOutput() {
     return File(STDOUT_FILENO, false);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
-    other.owned_ = false;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (owned_) {
-            ::close(handle_);
-        }
-        handle_ = other.handle_;
-        owned_ = other.owned_;
-        other.owned_ = false;
-    }
-    return *this;
-}
-
-File::~File() {
+void File::Release() noexcept {
     if (owned_) {
         ::close(handle_);
     }
-}
-
-bool File::IsOpen() const {
-    return owned_;
+    owned_ = false;
 }
 
 std::size_t File::Read(std::uint8_t* buffer, std::size_t size) {
@@ -370,10 +351,6 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
     Check(::faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS));
 }
 
-std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
-    return file_.Read(buffer, size);
-}
-
 void InputFile::CheckUnchanged() const {
     struct stat named {};
     const FileState now = StateOf(file_.handle());
@@ -401,16 +378,12 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
 }
 
 TemporaryFile::~TemporaryFile() {
+    writeBehind_.reset(); // its thread syncs the file until then
     if (!done_) {
         file_ = File();
         ::unlink(name_.c_str());
         DisarmSignalCleanup();
     }
-}
-
-void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
-    file_.Write(data, size);
-    writeBehind_->Written(size);
 }
 
 namespace {

@@ -5,97 +5,121 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "beep.h"
 #include "convert.h"
-#include "toolkit.h"
-
-#include <QCloseEvent>
-#include <QFile>
-#include <QPushButton>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-QPushButton* MakeButton(QWidget* form, const char* caption, int top) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), form);
-    SetDesignGeometry(button, 40, top, 177, 25);
-    button->setAutoDefault(false);
-    return button;
+ControlDesign MainButton(std::string_view name, std::string_view caption, int top, int tabOrder) {
+    return {ControlKind::Button, name, caption, 40, top, 177, 25, tabOrder};
 }
+
+const FormDesign Form1Design{
+    "Form1",
+    "Varnel v2",
+    241,
+    104,
+    269,
+    317,
+    WindowFont,
+    {
+        MainButton("Button2", "Help on using this program", 8, 1),
+        MainButton("Button4", "Help on Lists and Matrices", 40, 3),
+        MainButton("Button5", "View Limitations", 72, 4),
+        MainButton("Button6", "Ascii codes Information", 104, 5),
+        MainButton("Button7", "View Source Code", 136, 6),
+        MainButton("Button1", "CAT text -> FXI text", 200, 0),
+        MainButton("Button3", "FXI text -> CAT text", 240, 2),
+    },
+};
+
+// The conversion's beep goes to the desktop of the main window.
+Desktop* beepDesktop = nullptr;
 
 } // namespace
 
-TForm1::TForm1() {
-    setWindowTitle(QStringLiteral("Varnel v2"));
-    SetDesignWindowGeometry(this, 241, 104, 269, 317);
-    setBackgroundRole(QPalette::Button);
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
+const std::array<TForm1::ClickEvent, 7> TForm1::OnClick = {{
+    {"Button1", &TForm1::Button1Click},
+    {"Button2", &TForm1::Button2Click},
+    {"Button3", &TForm1::Button3Click},
+    {"Button4", &TForm1::Button4Click},
+    {"Button5", &TForm1::Button5Click},
+    {"Button6", &TForm1::Button6Click},
+    {"Button7", &TForm1::Button7Click},
+}};
 
-    Button2 = MakeButton(this, "Help on using this program", 8);
-    Button4 = MakeButton(this, "Help on Lists and Matrices", 40);
-    Button5 = MakeButton(this, "View Limitations", 72);
-    Button6 = MakeButton(this, "Ascii codes Information", 104);
-    Button7 = MakeButton(this, "View Source Code", 136);
-    Button1 = MakeButton(this, "CAT text -> FXI text", 200);
-    Button3 = MakeButton(this, "FXI text -> CAT text", 240);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Button5);
-    setTabOrder(Button5, Button6);
-    setTabOrder(Button6, Button7);
-    Button1->setFocus();
+const std::array<TForm1::DropEvent, 2> TForm1::OnDragDrop = {{
+    {"Button1", &TForm1::Button1DragDrop},
+    {"Button3", &TForm1::Button3DragDrop},
+}};
 
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->Filter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
-    OpenDialog1->DefaultExt = QStringLiteral("*.txt");
+TForm1::TForm1(Desktop& desktop)
+    : TForm(Form1Design), OpenDialog1("Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "*.txt",
+                                      ofHideReadOnly | ofExtensionDifferent | ofPathMustExist |
+                                          ofFileMustExist | ofEnableSizing),
+      desktop_(desktop) {
+    beepDesktop = &desktop;
+    SetBeepHook([] {
+        if (beepDesktop != nullptr) {
+            beepDesktop->Beep();
+        }
+    });
+}
 
-    connect(Button1, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button5Click));
-    connect(Button6, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button6Click));
-    connect(Button7, &QPushButton::clicked, this,
-            Application->Guarded(this, &TForm1::Button7Click));
+TForm1::~TForm1() {
+    if (beepDesktop == &desktop_) {
+        beepDesktop = nullptr;
+    }
+}
+
+std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
+    return "The file \"" + file + "\" " + Describe(judgement, direction) + ". Convert it anyway?";
+}
+
+// The text is converted; where it does not look like the direction's input, the user is asked
+// before it replaces the file, and No leaves the file as it was.
+void TForm1::Convert(Direction direction, const std::string& file) {
+    ConvertFile(direction, file, [&](Judgement judgement) {
+        return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
+    });
 }
 
 void TForm1::Button1Click() {
-    if (OpenDialog1->Execute()) {
-        ConvertCatToFxi(QFile::encodeName(OpenDialog1->FileName).toStdString());
+    if (desktop_.Execute(OpenDialog1)) {
+        Convert(Direction::CatToFxi, OpenDialog1.FileName);
     }
 }
 
 void TForm1::Button3Click() {
-    if (OpenDialog1->Execute()) {
-        ConvertFxiToCat(QFile::encodeName(OpenDialog1->FileName).toStdString());
+    if (desktop_.Execute(OpenDialog1)) {
+        Convert(Direction::FxiToCat, OpenDialog1.FileName);
     }
 }
 
-void TForm1::Button2Click() {
-    Form2->ShowWindow();
-}
-void TForm1::Button4Click() {
-    Form3->ShowModal();
-}
-void TForm1::Button5Click() {
-    Form4->ShowWindow();
-}
-void TForm1::Button6Click() {
-    Form6->ShowWindow();
-}
-void TForm1::Button7Click() {
-    Form5->ShowWindow();
+void TForm1::Button1DragDrop(const std::string& file) {
+    OpenDialog1.Offer(file);
+    Convert(Direction::CatToFxi, file);
 }
 
-// The main window's close box, system menu or Alt+F4 end the program, whatever else is open.
-void TForm1::closeEvent(QCloseEvent* event) {
-    event->accept();
-    QCoreApplication::quit();
+void TForm1::Button3DragDrop(const std::string& file) {
+    OpenDialog1.Offer(file);
+    Convert(Direction::FxiToCat, file);
+}
+
+void TForm1::Button2Click() {
+    desktop_.ShowWindow(*Form2);
+}
+void TForm1::Button4Click() {
+    desktop_.ShowModal(*Form3);
+}
+void TForm1::Button5Click() {
+    desktop_.ShowWindow(*Form4);
+}
+void TForm1::Button6Click() {
+    desktop_.ShowWindow(*Form6);
+}
+void TForm1::Button7Click() {
+    desktop_.ShowWindow(*Form5);
 }

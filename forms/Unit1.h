@@ -1,34 +1,54 @@
 // The main window: two conversion buttons and five buttons that show the information windows.
 #pragma once
 
-#include <QWidget>
+#include "desktop.h"
+#include "guard.h"
+#include "opendialog.h"
 
-class QPushButton;
-class TOpenDialog;
+#include <array>
+#include <string>
+#include <string_view>
 
-class TForm1 : public QWidget {
+class TForm1 : public TForm {
   public:
-    TForm1();
+    explicit TForm1(Desktop& desktop);
+    ~TForm1() override;
 
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;
-    QPushButton* Button6;
-    QPushButton* Button7;
-    TOpenDialog* OpenDialog1;
+    // The one file-open dialog of both conversion buttons.
+    TOpenDialog OpenDialog1;
 
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
+    void Button1Click(); // choose a file, convert it from CAT text to FXI text
+    void Button2Click(); // show Form2
+    void Button3Click(); // choose a file, convert it from FXI text to CAT text
+    void Button4Click(); // show Form3 modally
+    void Button5Click(); // show Form4
+    void Button6Click(); // show Form6
+    void Button7Click(); // show Form5
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    // A file dropped on a conversion button is converted in that button's direction.
+    void Button1DragDrop(const std::string& file);
+    void Button3DragDrop(const std::string& file);
+
+    // Which handler each control's click and drop run, for the front ends to connect.
+    struct ClickEvent {
+        std::string_view control;
+        void (TForm1::*handler)();
+    };
+    struct DropEvent {
+        std::string_view control;
+        void (TForm1::*handler)(const std::string& file);
+    };
+    static const std::array<ClickEvent, 7> OnClick;
+    static const std::array<DropEvent, 2> OnDragDrop;
+
+  private:
+    void Convert(Direction direction, const std::string& file);
+
+    Desktop& desktop_;
 };
+
+// The question asked before a file that does not look like the direction's input is replaced:
+// `The file "NAME" looks like FXI text already. Convert it anyway?`
+std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction);
 
 extern TForm1* Form1;

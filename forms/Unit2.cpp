@@ -4,7 +4,7 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-const char* const Text = R"(Varnel    version 2  ( for Windows 95 )
+const char* const Form2Text = R"(Varnel    version 2  ( for Windows 95 )
 for Casio Graphic Calculator Programs
 
 This program converts only the body of a program. It does not convert
@@ -35,8 +35,9 @@ Note: version 1 did not put a newline symbol on each line when converting
 FXI text to CAT text; version 2 does.
 )";
 
+const FormDesign Form2Design =
+    InfoFormDesign({"Form2", "Help on Using this program", 235, 197, 472, 331, false, "&OK", 194});
+
 } // namespace
 
-TForm2::TForm2()
-    : TInfoForm({"Help on Using this program", 235, 197, 472, 331, false, "&OK", 194},
-                QString::fromLatin1(Text)) {}
+TForm2::TForm2(Desktop& desktop) : TInfoForm(desktop, Form2Design, Form2Text) {}

@@ -5,7 +5,7 @@
 
 class TForm2 : public TInfoForm {
   public:
-    TForm2();
+    explicit TForm2(Desktop& desktop);
 };
 
 extern TForm2* Form2;

@@ -4,7 +4,7 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-const char* const Text = R"(Varnel        ( for Windows 95 )
+const char* const Form3Text = R"(Varnel        ( for Windows 95 )
 for Casio Graphic Calculator Programs
 
 Only the main body of a program is converted. To carry lists and
@@ -17,9 +17,9 @@ e.g. {1,2,0,0.1,3,4}->List 1
 On later models such as the 9970 and the 9850plus a program can set
 the dimension of lists and matrices
 )"
-                         // The line ends with a space.
-                         "(Dim is on menu: optn f1 f3) \n"
-                         R"(
+                              // The line ends with a space.
+                              "(Dim is on menu: optn f1 f3) \n"
+                              R"(
 9->Dim List 1        ; a list with 9 entries
 {3,4}->Dim Mat A     ; a 3 x 4 matrix
 
@@ -45,8 +45,9 @@ creates an N x N identity matrix and multiplies it by zero, which gives
 a matrix whose elements are all zero.
 )";
 
+const FormDesign Form3Design =
+    InfoFormDesign({"Form3", "Help on Lists and Matrices", 174, 145, 554, 304, true, "&OK", 166});
+
 } // namespace
 
-TForm3::TForm3()
-    : TInfoForm({"Help on Lists and Matrices", 174, 145, 554, 304, true, "&OK", 166},
-                QString::fromLatin1(Text)) {}
+TForm3::TForm3(Desktop& desktop) : TInfoForm(desktop, Form3Design, Form3Text) {}

@@ -5,7 +5,7 @@
 
 class TForm3 : public TInfoForm {
   public:
-    TForm3();
+    explicit TForm3(Desktop& desktop);
 };
 
 extern TForm3* Form3;

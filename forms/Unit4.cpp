@@ -4,7 +4,7 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-const char* const Text = R"(Limitations
+const char* const Form4Text = R"(Limitations
 
 Because of limits of the text editors built into FA-122 and
 FX-Interface, some symbols cannot be converted. Programs seldom use them.
@@ -24,7 +24,9 @@ calculator:
   and e, and the X from the Vars Graph menu.
 )";
 
+const FormDesign Form4Design =
+    InfoFormDesign({"Form4", "Limitations", 227, 182, 544, 375, false, "OK", 232});
+
 } // namespace
 
-TForm4::TForm4()
-    : TInfoForm({"Limitations", 227, 182, 544, 375, false, "OK", 232}, QString::fromLatin1(Text)) {}
+TForm4::TForm4(Desktop& desktop) : TInfoForm(desktop, Form4Design, Form4Text) {}

@@ -5,7 +5,7 @@
 
 class TForm4 : public TInfoForm {
   public:
-    TForm4();
+    explicit TForm4(Desktop& desktop);
 };
 
 extern TForm4* Form4;

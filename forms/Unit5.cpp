@@ -1,30 +1,24 @@
 #include "Unit5.h"
 
-#include <QFile>
+#include "sources.h"
 
 TForm5* Form5 = nullptr;
 
 namespace {
 
-// The sources that the window shows, embedded when the program is built.
-const char* const Sources[] = {
-    "conversion/tokens.h",    "conversion/tokens.cpp", "conversion/translate.cpp",
-    "conversion/convert.cpp", "forms/Unit1.cpp",
-};
+const FormDesign Form5Design =
+    InfoFormDesign({"Form5", "Source Code", 192, 121, 544, 375, true, "&OK", 216});
 
-QString SourceText() {
-    QString text;
-    for (const char* name : Sources) {
-        QFile file(QStringLiteral(":/source/") + QString::fromLatin1(name));
-        file.open(QIODevice::ReadOnly);
-        text +=
-            QStringLiteral("// ---- ") + QString::fromLatin1(name) + QStringLiteral(" ----\n\n");
-        text += QString::fromUtf8(file.readAll());
-        text += u'\n';
+// Every file the program shows of its own source, as it was when the program was built.
+std::string SourceText() {
+    std::string text;
+    for (const ShownSource& source : ShownSources()) {
+        text.append("// ---- ").append(source.name).append(" ----\n\n");
+        text.append(source.text).append("\n");
     }
     return text;
 }
 
 } // namespace
 
-TForm5::TForm5() : TInfoForm({"Source Code", 192, 121, 544, 375, true, "&OK", 216}, SourceText()) {}
+TForm5::TForm5(Desktop& desktop) : TInfoForm(desktop, Form5Design, SourceText()) {}

@@ -5,7 +5,7 @@
 
 class TForm5 : public TInfoForm {
   public:
-    TForm5();
+    explicit TForm5(Desktop& desktop);
 };
 
 extern TForm5* Form5;

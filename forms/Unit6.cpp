@@ -2,7 +2,9 @@
 
 #include "tokens.h"
 
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 TForm6* Form6 = nullptr;
 
@@ -62,58 +64,65 @@ const char* const Notes[] = {
     "statistics c, d and e, and for the Vars Graph X.",
 };
 
-QString Code(int code) {
-    return code == NotAvailable ? QStringLiteral("na,") : QString::number(code) + u',';
+std::string Code(int code) {
+    return code == NotAvailable ? "na," : std::to_string(code) + ",";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.resize(width, ' ');
+    }
+    return text;
 }
 
 // Mnemonic and CAT code in columns of 8, then the FXI code and the description.
-QString Line(QLatin1StringView mnemonic, int cat, int fxi, QLatin1StringView description) {
-    return QString(mnemonic).leftJustified(8) + Code(cat).leftJustified(8) + Code(fxi) +
-           QStringLiteral("   {") + description + u'}';
+std::string Line(std::string_view mnemonic, int cat, int fxi, std::string_view description) {
+    return Padded(std::string(mnemonic), 8) + Padded(Code(cat), 8) + Code(fxi) + "   {" +
+           std::string(description) + "}";
 }
 
-QString Line(const Untranslated& u) {
-    return Line(QLatin1StringView(u.mnemonic), u.cat, u.fxi, QLatin1StringView(u.description));
+std::string Line(const Untranslated& u) {
+    return Line(u.mnemonic, u.cat, u.fxi, u.description);
 }
 
-QString Rule() {
-    return QString(53, u'-');
-}
-
-QString AsciiCodeText() {
-    QStringList lines;
-    lines << QStringLiteral("        FA122   CasioFX");
+std::string AsciiCodeText() {
+    const std::string rule(53, '-');
+    std::vector<std::string> lines;
+    lines.emplace_back("        FA122   CasioFX");
     for (const int cat : tokdisplayorder) {
         if (cat == 0) {
-            lines << QString(); // where the hexadecimal digit C would stand
+            lines.emplace_back(); // where the hexadecimal digit C would stand
             continue;
         }
         for (int i = 0; i < NoOfPairs; ++i) {
             if (tokarr[2 * i] == cat) {
                 const TokenName& name = toknames[std::size_t(i)];
-                lines << Line(QLatin1StringView(name.mnemonic.data(), name.mnemonic.size()), cat,
-                              tokarr[2 * i + 1],
-                              QLatin1StringView(name.description.data(), name.description.size()));
+                lines.push_back(Line(name.mnemonic, cat, tokarr[2 * i + 1], name.description));
             }
         }
     }
-    lines << Rule() << QStringLiteral("The following cannot be translated from FXI to CAT:");
+    lines.push_back(rule);
+    lines.emplace_back("The following cannot be translated from FXI to CAT:");
     for (const Untranslated& u : FxiOnly) {
-        lines << Line(u);
+        lines.push_back(Line(u));
     }
-    lines << QString() << QStringLiteral("The following cannot be translated from CAT to FXI:");
+    lines.emplace_back();
+    lines.emplace_back("The following cannot be translated from CAT to FXI:");
     for (const Untranslated& u : CatOnly) {
-        lines << Line(u);
+        lines.push_back(Line(u));
     }
-    lines << Rule();
-    for (const char* note : Notes) {
-        lines << QString::fromLatin1(note);
+    lines.push_back(rule);
+    lines.insert(lines.end(), std::begin(Notes), std::end(Notes));
+    std::string text;
+    for (const std::string& line : lines) {
+        text.append(line).append("\n");
     }
-    return lines.join(u'\n') + u'\n';
+    return text;
 }
+
+const FormDesign Form6Design =
+    InfoFormDesign({"Form6", "Ascii Code Information", 234, 116, 544, 375, true, "&OK", 200});
 
 } // namespace
 
-TForm6::TForm6()
-    : TInfoForm({"Ascii Code Information", 234, 116, 544, 375, true, "&OK", 200}, AsciiCodeText()) {
-}
+TForm6::TForm6(Desktop& desktop) : TInfoForm(desktop, Form6Design, AsciiCodeText()) {}

@@ -5,7 +5,7 @@
 
 class TForm6 : public TInfoForm {
   public:
-    TForm6();
+    explicit TForm6(Desktop& desktop);
 };
 
 extern TForm6* Form6;

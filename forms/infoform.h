@@ -2,34 +2,35 @@
 // panel with one button that closes the window.
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "desktop.h"
 
-class QFrame;
-class QPlainTextEdit;
-class QPushButton;
+#include <string>
+#include <string_view>
 
+// The place, size and fonts that set one information window apart from the others.
 struct InfoFormLayout {
-    const char* caption;
-    int left, top, width, height; // outer size, at design resolution
+    std::string_view name; // "Form2"
+    std::string_view caption;
+    int left, top, width, height; // outer place and size
     bool fixedPitchText;          // the text box in "Courier New"
-    const char* buttonCaption;
+    std::string_view buttonCaption;
     int buttonLeft;
 };
 
-class TInfoForm : public QDialog {
-  public:
-    QFrame* Panel1;
-    QPushButton* Button1;
-    QPlainTextEdit* Memo1;
+// The design of an information window: Panel1 along the bottom, 41 high, holding Button1 of
+// 75 x 25 at top 8; Memo1 in the rest, read-only with both scroll bars; Panel1 first in tab order.
+FormDesign InfoFormDesign(const InfoFormLayout& layout);
 
-    // Makes the window visible and brings it to the front; never a second copy.
-    void ShowWindow();
-    // Shows the window modally; returns when it is closed, with the cancel result.
-    int ShowModal();
+class TInfoForm : public TForm {
+  public:
+    // The fixed text of the window's text box, lines ended by "\n".
+    const std::string Text;
 
     void Button1Click();
 
   protected:
-    TInfoForm(const InfoFormLayout& layout, const QString& text);
+    TInfoForm(Desktop& desktop, const FormDesign& design, std::string text);
+
+  private:
+    Desktop& desktop_;
 };

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Varnel need, but only those that
-# are missing, so that running it again costs nothing.
+# Installs the Debian packages that Varnel needs, but only those that are missing, so that running
+# it again costs nothing. With no argument: what building and running the program needs; with
+# --test also what the tests, benchmarks, fuzzing and the package check need.
+# Usage: scripts/deps.sh [--test]
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-liberation
-  xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
-)
+# libqt6svg6: the plugin that draws the program icon.
+packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation)
+if [ "${1:-}" = --test ]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
+    dpkg-dev file groff-base
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,6 +23,8 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# Waits for another apt-get or dpkg to finish instead of failing at once.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

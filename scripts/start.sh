@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Varnel and opens its main window.
+# Builds the program alone (no tests, no benchmarks) and opens its main window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF \
+  >/dev/null
+cmake --build build -j "$(nproc)" --target varnel
 exec build/app/varnel

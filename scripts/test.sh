@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a short fuzzing run of the streaming conversion.
+# and UndefinedBehaviorSanitizer, a short fuzzing run of the streaming conversion, and the Windows
+# edition cross-built and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -28,8 +29,16 @@ run_tests() { # build folder; adds the tests it ran to passed, stops at a failur
 }
 
 echo "== build and test"
-build build -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON
+build build -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=ON -DVARNEL_BENCH=ON
 run_tests build
+
+echo "== Debian package"
+bash tests/check_package.sh build
+
+echo "== configure without GoogleTest and Google Benchmark"
+plain=$(cmake -S . -B build-plain -G Ninja -DVARNEL_BENCH=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)
+grep 'GoogleTest not found' <<<"$plain" && grep 'Google Benchmark not found' <<<"$plain"
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
@@ -42,4 +51,9 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_translate
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/fuzz_translate -max_total_time="${VARNEL_FUZZ_SECONDS:-30}" -max_len=4096 \
   build-fuzz/corpus 2>&1 | tail -n 3
+echo "== cross-build for Windows and test under Wine"
+log=$(mktemp)
+bash scripts/build-windows.sh | tee "$log"
+passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")))
+rm -f "$log"
 echo "tests: $passed passed, 0 failed"

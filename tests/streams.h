@@ -35,12 +35,3 @@ class CollectingSink : public ByteSink {
     }
     std::vector<std::uint8_t> bytes;
 };
-
-// The conversion of the whole of text, in memory.
-inline std::vector<std::uint8_t> Converted(Direction direction,
-                                           const std::vector<std::uint8_t>& text) {
-    PiecewiseSource source(text, {SIZE_MAX});
-    CollectingSink sink;
-    ConvertStream(direction, source, sink);
-    return sink.bytes;
-}

@@ -1,6 +1,5 @@
 #include "support.h"
 
-#include "beep.h"
 #include "errors.h"
 
 #include <algorithm>
@@ -13,18 +12,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-Bytes B(std::initializer_list<int> values) {
-    Bytes bytes;
-    for (const int v : values) {
-        bytes.push_back(static_cast<std::uint8_t>(v));
-    }
-    return bytes;
-}
-
-Bytes B(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -133,21 +120,4 @@ int ConvertInChild(const std::function<void()>& convert, const std::function<voi
             return e.ErrorCode() & 0xFF;
         }
     });
-}
-
-namespace {
-int beeps = 0;
-}
-
-BeepCounter::BeepCounter() {
-    beeps = 0;
-    SetBeepHook([] { ++beeps; });
-}
-
-BeepCounter::~BeepCounter() {
-    SetBeepHook(nullptr);
-}
-
-int BeepCounter::count() const {
-    return beeps;
 }

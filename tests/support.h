@@ -37,8 +37,10 @@ void WriteBytes(const std::string& name, const Bytes& bytes, mode_t mode = 0644)
 Bytes ReadBytes(const std::string& name);
 bool Exists(const std::string& name); // anything at all, a dangling link too
 
+#ifndef _WIN32
 // The unprivileged user that permission tests run as when the tests run as root.
 constexpr uid_t NobodyId = 65534;
+#endif
 bool RunningAsRoot();
 
 // Runs body in a child process and returns its exit status (or 128 + signal).

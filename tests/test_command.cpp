@@ -86,6 +86,7 @@ TEST(Commands, OptionsAndUsageErrors) {
     const Result version = Shell(fxi2cat + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("fxi2cat (Varnel) ", 0), 0u);
+    EXPECT_NE(version.out.find("\nLicense " VARNEL_LICENSE ": "), std::string::npos);
 
     const Result bad = Shell(cat2fxi + " --frobnicate");
     EXPECT_EQ(bad.status, 2);

@@ -1,3 +1,4 @@
+#include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
@@ -13,25 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const Bytes CatSample = B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10});
-const Bytes FxiSample = B({'2', 222, 'A', 13, 10, 134, '2', 13, 10});
-
-// Expects convert to fail with code and message, and the folder to hold just what it held.
-template <typename F>
-void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
-    const auto before = dir.Names();
-    const BeepCounter beeps;
-    try {
-        convert();
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-    EXPECT_EQ(dir.Names(), before);
-    EXPECT_EQ(beeps.count(), 0);
-}
 
 mode_t ModeOf(const std::string& name) {
     struct stat st {};

@@ -1,5 +1,6 @@
 // A conversion never destroys, splits or races a file: locking, files changed meanwhile, special
 // files, the file's identity, signals, and a write-back that fails half way.
+#include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
@@ -20,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const Bytes CatSample = B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10});
-const Bytes FxiSample = B({'2', 222, 'A', 13, 10, 134, '2', 13, 10});
-// CAT text with a NUL byte: the conversion asks before it puts this in place.
-const Bytes OddSample = B({'2', 135, 0, 183, 13, 10});
 
 struct stat StatOf(const std::string& name) {
     struct stat st {};
@@ -60,11 +56,7 @@ TEST(Locking, ASecondConversionOfAFileBeingConvertedFailsAtOnce) {
 
 TEST(Locking, ConversionsRacingOnOneFileNeverSplitIt) {
     const TempDir dir;
-    Bytes text;
-    while (text.size() < 4'000'000) {
-        text.insert(text.end(), CatSample.begin(), CatSample.end());
-    }
-    WriteBytes(dir / "p.txt", text);
+    WriteBytes(dir / "p.txt", RaceSample);
     std::array<int, 2> go{};
     ASSERT_EQ(::pipe(go.data()), 0);
     std::vector<pid_t> children;
@@ -81,22 +73,14 @@ TEST(Locking, ConversionsRacingOnOneFileNeverSplitIt) {
     }
     ::close(go[0]);
     ::close(go[1]); // all start at once
-    int converted = 0;
+    std::vector<int> statuses;
     for (const pid_t pid : children) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 32) << WEXITSTATUS(status);
-        converted += WEXITSTATUS(status) == 0;
+        statuses.push_back(WEXITSTATUS(status));
     }
-    // Each success converted the whole file as the one before had left it.
-    EXPECT_GE(converted, 1);
-    Bytes expected = text;
-    for (int i = 0; i < converted; ++i) {
-        expected = Converted(Direction::CatToFxi, expected);
-    }
-    EXPECT_TRUE(ReadBytes(dir / "p.txt") == expected) << converted << " conversions";
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+    ExpectConvertedInTurn(statuses, dir);
 }
 
 TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {

@@ -1,8 +1,8 @@
 // Large files, whose converted text the disk stores while it is being written: past the size
 // where the background syncing starts, the whole text still arrives, and a failure still fails
 // the conversion and leaves the file.
+#include "conversion_checks.h"
 #include "convert.h"
-#include "streams.h"
 #include "support.h"
 
 #include <csignal>

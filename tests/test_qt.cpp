@@ -1,23 +1,32 @@
-// The windows, driven through their real widgets on Qt's offscreen platform.
+// The Qt front end, driven through its real widgets on Qt's offscreen platform.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "application.h"
+#include "infowindow.h"
+#include "mainwindow.h"
+#include "render.h"
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
-#include "toolkit.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -26,24 +35,41 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
 
-std::vector<TInfoForm*> InfoForms() {
-    return {Form2, Form3, Form4, Form5, Form6};
+// The Qt windows of the six forms, made at start.
+MainWindow* Window1;
+InfoWindow *Window2, *Window3, *Window4, *Window5, *Window6;
+
+void FindWindows() {
+    Window1 = static_cast<MainWindow*>(Application->Window(*Form1));
+    const auto info = [](TInfoForm* form) {
+        return static_cast<InfoWindow*>(Application->Window(*form));
+    };
+    Window2 = info(Form2);
+    Window3 = info(Form3);
+    Window4 = info(Form4);
+    Window5 = info(Form5);
+    Window6 = info(Form6);
+}
+
+std::vector<InfoWindow*> InfoWindows() {
+    return {Window2, Window3, Window4, Window5, Window6};
 }
 
 class Windows : public ::testing::Test {
   protected:
     void SetUp() override {
-        Form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        Window1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window1));
+        Window1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window1));
     }
     void TearDown() override {
-        for (TInfoForm* form : InfoForms()) {
+        for (InfoWindow* form : InfoWindows()) {
             form->hide();
         }
     }
@@ -122,29 +148,17 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/varnel", "varnel"},
-        {"/opt/VARNEL.EXE", "Varnel"},
-        {"/x/My.Prog.exe", "My"},
-        {"vArNeL", "varnel"},
-    };
-    for (const auto& [file, title] : cases) {
-        EXPECT_EQ(ApplicationTitle(QString::fromLatin1(file)), QString::fromLatin1(title));
-    }
-}
-
 TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Varnel v2"));
-    for (TInfoForm* form : InfoForms()) {
+    EXPECT_EQ(Window1->windowTitle(), QStringLiteral("Varnel v2"));
+    for (InfoWindow* form : InfoWindows()) {
         EXPECT_FALSE(form->isVisible()) << form->windowTitle().toStdString();
     }
-    const std::pair<TInfoForm*, const char*> captions[] = {
-        {Form2, "Help on Using this program"},
-        {Form3, "Help on Lists and Matrices"},
-        {Form4, "Limitations"},
-        {Form5, "Source Code"},
-        {Form6, "Ascii Code Information"},
+    const std::pair<InfoWindow*, const char*> captions[] = {
+        {Window2, "Help on Using this program"},
+        {Window3, "Help on Lists and Matrices"},
+        {Window4, "Limitations"},
+        {Window5, "Source Code"},
+        {Window6, "Ascii Code Information"},
     };
     for (const auto& [form, caption] : captions) {
         EXPECT_EQ(form->windowTitle(), QString::fromLatin1(caption));
@@ -154,25 +168,28 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
 TEST_F(Windows, DesignSizesAreScaledToTheScreen) {
     const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
     EXPECT_EQ(Scaled(120), dpi);
-    EXPECT_EQ(Form1->pos(), QPoint(Scaled(241), Scaled(104)));
-    EXPECT_EQ(Form1->size(), QSize(Scaled(261), Scaled(286)));
-    EXPECT_EQ(Form1->Button1->geometry(), QRect(Scaled(40), Scaled(200), Scaled(177), Scaled(25)));
-    EXPECT_EQ(Form1->Button7->geometry(), QRect(Scaled(40), Scaled(136), Scaled(177), Scaled(25)));
-    EXPECT_EQ(Form1->font().pixelSize(), Scaled(13));
+    EXPECT_EQ(Window1->pos(), QPoint(Scaled(241), Scaled(104)));
+    EXPECT_EQ(Window1->size(), QSize(Scaled(261), Scaled(286)));
+    EXPECT_EQ(Window1->Button1->geometry(),
+              QRect(Scaled(40), Scaled(200), Scaled(177), Scaled(25)));
+    EXPECT_EQ(Window1->Button7->geometry(),
+              QRect(Scaled(40), Scaled(136), Scaled(177), Scaled(25)));
+    EXPECT_EQ(Window1->font().pixelSize(), Scaled(13));
 
-    Form2->ShowWindow();
-    EXPECT_EQ(Form2->size(), QSize(Scaled(464), Scaled(300)));
-    EXPECT_EQ(Form2->Panel1->geometry(),
-              QRect(0, Form2->height() - Scaled(41), Form2->width(), Scaled(41)));
-    EXPECT_EQ(Form2->Button1->geometry(), QRect(Scaled(194), Scaled(8), Scaled(75), Scaled(25)));
-    EXPECT_EQ(Form2->Memo1->geometry(), QRect(0, 0, Form2->width(), Form2->height() - Scaled(41)));
-    EXPECT_EQ(Form6->Memo1->font().family(), QStringLiteral("Courier New"));
+    Application->ShowWindow(*Form2);
+    EXPECT_EQ(Window2->size(), QSize(Scaled(464), Scaled(300)));
+    EXPECT_EQ(Window2->Panel1->geometry(),
+              QRect(0, Window2->height() - Scaled(41), Window2->width(), Scaled(41)));
+    EXPECT_EQ(Window2->Button1->geometry(), QRect(Scaled(194), Scaled(8), Scaled(75), Scaled(25)));
+    EXPECT_EQ(Window2->Memo1->geometry(),
+              QRect(0, 0, Window2->width(), Window2->height() - Scaled(41)));
+    EXPECT_EQ(Window6->Memo1->font().family(), QStringLiteral("Courier New"));
 }
 
 TEST_F(Windows, TabFollowsTheButtonsInTheirOrder) {
-    const std::vector<QWidget*> order = {Form1->Button1, Form1->Button2, Form1->Button3,
-                                         Form1->Button4, Form1->Button5, Form1->Button6,
-                                         Form1->Button7};
+    const std::vector<QWidget*> order = {Window1->Button1, Window1->Button2, Window1->Button3,
+                                         Window1->Button4, Window1->Button5, Window1->Button6,
+                                         Window1->Button7};
     EXPECT_EQ(QApplication::focusWidget(), order[0]);
     for (std::size_t i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -183,51 +200,51 @@ TEST_F(Windows, TabFollowsTheButtonsInTheirOrder) {
 }
 
 TEST_F(Windows, ModelessWindowsComeToTheFrontAndKeepTheirPlace) {
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
-    QTest::mouseClick(Form1->Button6, Qt::LeftButton);
-    QTest::mouseClick(Form1->Button7, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form5));
-    EXPECT_TRUE(Form2->isVisible() && Form4->isVisible() && Form6->isVisible());
-    EXPECT_TRUE(Form1->isVisible());
+    QTest::mouseClick(Window1->Button2, Qt::LeftButton);
+    QTest::mouseClick(Window1->Button5, Qt::LeftButton);
+    QTest::mouseClick(Window1->Button6, Qt::LeftButton);
+    QTest::mouseClick(Window1->Button7, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window5));
+    EXPECT_TRUE(Window2->isVisible() && Window4->isVisible() && Window6->isVisible());
+    EXPECT_TRUE(Window1->isVisible());
 
     // Shown again while visible: the same window, brought to the front.
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form2));
-    EXPECT_EQ(QApplication::topLevelWidgets().count(Form2), 1);
+    QTest::mouseClick(Window1->Button2, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window2));
+    EXPECT_EQ(QApplication::topLevelWidgets().count(Window2), 1);
 
     // Closed with its button and shown again: the text is where it was.
-    QScrollBar* bar = Form5->Memo1->verticalScrollBar();
+    QScrollBar* bar = Window5->Memo1->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     const int place = bar->value();
     ASSERT_GT(place, 0);
-    QTest::mouseClick(Form5->Button1, Qt::LeftButton);
-    EXPECT_FALSE(Form5->isVisible());
-    QTest::keyClick(Form1->Button7, Qt::Key_Space);
-    EXPECT_TRUE(Form5->isVisible());
+    QTest::mouseClick(Window5->Button1, Qt::LeftButton);
+    EXPECT_FALSE(Window5->isVisible());
+    QTest::keyClick(Window1->Button7, Qt::Key_Space);
+    EXPECT_TRUE(Window5->isVisible());
     EXPECT_EQ(bar->value(), place);
 }
 
 TEST_F(Windows, AltWithTheUnderlinedLetterPressesTheButton) {
-    Form2->ShowWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
-    KeyThroughWindow(Form2, Qt::Key_O, Qt::AltModifier);
+    Application->ShowWindow(*Form2);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window2));
+    KeyThroughWindow(Window2, Qt::Key_O, Qt::AltModifier);
     // The button shows itself pressed for a moment before it clicks.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Window2->isVisible(); }, 2000));
 
     // The "Limitations" button has no such key.
-    Form4->ShowWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form4));
-    KeyThroughWindow(Form4, Qt::Key_O, Qt::AltModifier);
+    Application->ShowWindow(*Form4);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window4));
+    KeyThroughWindow(Window4, Qt::Key_O, Qt::AltModifier);
     QTest::qWait(300);
-    EXPECT_TRUE(Form4->isVisible());
-    QTest::keyClick(Form4->Button1, Qt::Key_Space);
-    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_TRUE(Window4->isVisible());
+    QTest::keyClick(Window4->Button1, Qt::Key_Space);
+    EXPECT_FALSE(Window4->isVisible());
 }
 
 TEST_F(Windows, TextCanBeSelectedAndCopiedButNotChanged) {
-    for (TInfoForm* form : InfoForms()) {
-        form->ShowWindow();
+    for (InfoWindow* form : InfoWindows()) {
+        Application->ShowWindow(form->Form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         const QString text = form->Memo1->toPlainText();
         ASSERT_FALSE(text.isEmpty());
@@ -262,17 +279,17 @@ TEST_F(Windows, TextCanBeSelectedAndCopiedButNotChanged) {
 TEST_F(Windows, ListsAndMatricesHelpBlocksTheMainWindowUntilClosed) {
     int result = -1;
     const ModalScript script({[&](QWidget* modal) {
-        EXPECT_EQ(modal, Form3);
-        ClickThroughWindow(Form1->Button2); // blocked
-        EXPECT_FALSE(Form2->isVisible());
-        KeyThroughWindow(Form3, Qt::Key_O, Qt::AltModifier);
+        EXPECT_EQ(modal, Window3);
+        ClickThroughWindow(Window1->Button2); // blocked
+        EXPECT_FALSE(Window2->isVisible());
+        KeyThroughWindow(Window3, Qt::Key_O, Qt::AltModifier);
     }});
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    result = Form3->result();
-    EXPECT_FALSE(Form3->isVisible());
+    QTest::mouseClick(Window1->Button4, Qt::LeftButton);
+    result = Window3->result();
+    EXPECT_FALSE(Window3->isVisible());
     EXPECT_EQ(result, QDialog::Rejected);
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    EXPECT_TRUE(Form2->isVisible());
+    QTest::mouseClick(Window1->Button2, Qt::LeftButton);
+    EXPECT_TRUE(Window2->isVisible());
 }
 
 TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
@@ -285,7 +302,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
             EXPECT_TRUE(FileDialogOf(modal)->windowTitle().size() > 0); // the standard title
             ChooseFile(modal, Q(name));
         }});
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
     EXPECT_EQ(beeps.count(), 1);
@@ -297,7 +314,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
             EXPECT_EQ(FileDialogOf(modal)->selectedFiles(), QStringList{Q(name)});
             QTest::keyClick(modal, Qt::Key_Return);
         }});
-        QTest::keyClick(Form1->Button3, Qt::Key_Space);
+        QTest::keyClick(Window1->Button3, Qt::Key_Space);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
     EXPECT_EQ(beeps.count(), 2);
@@ -307,7 +324,7 @@ TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
     const TempDir dir;
     WriteBytes(dir / "prog.txt", B({135, 183, 13, 10}));
     const BeepCounter beeps;
-    for (QPushButton* button : {Form1->Button1, Form1->Button3}) {
+    for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
         const ModalScript script({Cancel});
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -329,7 +346,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
             // A name typed without extension is taken with the default one.
             ChooseFile(modal, Q(dir / "typed"));
         }});
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Text Files (*.txt)"),
                                     QStringLiteral("All Files (*.*)")}));
@@ -347,7 +364,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
             EXPECT_EQ(model->nameFilters(), QStringList{QStringLiteral("*")});
             ChooseFile(modal, Q(dir / "noext"));
         }});
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "noext"), B({222}));
     {
@@ -355,7 +372,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
             EXPECT_EQ(FileDialogOf(modal)->selectedNameFilter(), QStringLiteral("All Files (*.*)"));
             Cancel(modal);
         }});
-        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button3, Qt::LeftButton);
     }
 }
 
@@ -372,7 +389,7 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
             },
             Cancel,
         });
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_FALSE(refusal.isNull());
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
@@ -400,7 +417,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
                 QTest::keyClick(box, Qt::Key_Return);
             },
         });
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ReadBytes(dir / "locked.txt"), B({135}));
@@ -408,10 +425,186 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
 
     {
         const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(dir / "free.txt")); }});
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "free.txt"), B({222}));
     EXPECT_EQ(beeps.count(), 1);
+}
+
+TEST_F(Windows, ReturnInATextBoxLeavesItsWindowOpenAndEscapeClosesIt) {
+    for (InfoWindow* form : InfoWindows()) {
+        Application->ShowWindow(form->Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->Memo1->setFocus();
+        KeyThroughWindow(form, Qt::Key_Return);
+        KeyThroughWindow(form, Qt::Key_Enter);
+    }
+    QTest::qWait(300); // a default button would click after showing itself pressed
+    for (InfoWindow* form : InfoWindows()) {
+        EXPECT_TRUE(form->isVisible()) << form->windowTitle().toStdString();
+        Application->ShowWindow(form->Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        KeyThroughWindow(form, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << form->windowTitle().toStdString();
+    }
+}
+
+// Answers the question the conversion asks, after checking how it asks it.
+std::function<void(QWidget*)> Answer(const std::string& file, const char* looks,
+                                     std::function<void(QMessageBox*)> answer) {
+    return [=](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), Q("The file \"" + file + "\" " + looks + ". Convert it anyway?"));
+        EXPECT_EQ(box->windowTitle(), Application->Title());
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        answer(box);
+    };
+}
+
+TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> answer;
+        Bytes after;
+    } cases[] = {
+        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); },
+         B({'2', 244, 'A', 13, 10})},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, fxi},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, fxi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteBytes(name, fxi);
+        const BeepCounter beeps;
+        {
+            const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
+                                      Answer(name, "looks like FXI text already", c.answer)});
+            QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+        }
+        EXPECT_EQ(ReadBytes(name), c.after);
+        EXPECT_EQ(beeps.count(), c.after == fxi ? 0 : 1);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
+    }
+}
+
+// A drag of files from a file manager onto a control, entered and dropped.
+bool Drop(QWidget* control, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = control->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    enter.ignore();
+    QApplication::sendEvent(control, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    drop.ignore();
+    QApplication::sendEvent(control, &drop);
+    QTest::qWait(50); // the conversion runs once the drop is over
+    return drop.isAccepted();
+}
+
+TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const BeepCounter beeps;
+    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    EXPECT_TRUE(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
+    EXPECT_EQ(beeps.count(), 2);
+
+    // Only one local file is taken, and only by the conversion buttons.
+    EXPECT_FALSE(
+        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}));
+    EXPECT_FALSE(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}));
+    EXPECT_FALSE(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(beeps.count(), 2);
+}
+
+TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
+    const TempDir dir;
+    WriteBytes(dir / "given.cat", B({135}));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(Q(dir.path()));
+    OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("given.cat")});
+    QDir::setCurrent(before);
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            QFileDialog* dialog = FileDialogOf(modal);
+            EXPECT_EQ(dialog->selectedFiles(), QStringList{Q(dir / "given.cat")});
+            // Not a text file: offered under the filter that shows it.
+            EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+            QTest::keyClick(modal, Qt::Key_Return);
+        }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "given.cat"), B({222}));
+}
+
+TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
+    EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());
+}
+
+struct Finished {
+    int code;
+    QString out, err;
+};
+
+// The program itself, started the way a terminal starts it, with the environment changed.
+Finished RunProgram(const QStringList& arguments, const std::map<QString, QString>& environment) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment) {
+        if (value.isNull()) {
+            env.remove(name);
+        } else {
+            env.insert(name, value);
+        }
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+const std::map<QString, QString> NoDisplay = {{QStringLiteral("DISPLAY"), QString()},
+                                              {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                              {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
+
+TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
+    const Finished help = RunProgram({QStringLiteral("--help")}, NoDisplay);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("[file]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
+    const Finished version = RunProgram({QStringLiteral("--version")}, NoDisplay);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\nLicense " VARNEL_LICENSE
+                                          ": " VARNEL_LICENSE_TERMS "\n"));
+}
+
+TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
+    std::map<QString, QString> deadDisplay = NoDisplay;
+    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral(":97");
+    for (const auto& environment : {NoDisplay, deadDisplay}) {
+        const Finished run = RunProgram({}, environment);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: "))) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+    }
 }
 
 // Splits a line of the character-code window into its columns.
@@ -430,7 +623,7 @@ CodeLine Columns(const QString& line) {
 }
 
 TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
-    const QStringList lines = Form6->Memo1->toPlainText().split(u'\n');
+    const QStringList lines = Window6->Memo1->toPlainText().split(u'\n');
     ASSERT_GT(lines.size(), 1 + int(tokdisplayorder.size()));
     EXPECT_EQ(lines[0], QStringLiteral("        FA122   CasioFX"));
     for (std::size_t row = 0; row < tokdisplayorder.size(); ++row) {
@@ -478,23 +671,23 @@ TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
     EXPECT_TRUE(lines[second + 11].startsWith(QStringLiteral("Notes")));
 }
 
-TEST(SourceCode, ShowsTheSourcesTheProgramWasBuiltFrom) {
-    const QString shown = Form5->Memo1->toPlainText();
-    for (const char* name :
-         {"conversion/tokens.h", "conversion/tokens.cpp", "conversion/translate.cpp",
-          "conversion/convert.cpp", "forms/Unit1.cpp"}) {
-        QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + QString::fromLatin1(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(file.readAll()))) << name;
+TEST(SourceCode, ShowsEveryFileOfTheListTheProgramWasBuiltWith) {
+    const QString shown = Window5->Memo1->toPlainText();
+    const QStringList list = QStringLiteral(VARNEL_SHOWN_SOURCES).split(u',');
+    ASSERT_GT(list.size(), 1);
+    for (const QString& name : list) {
+        QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(file.readAll()))) << name.toStdString();
     }
     EXPECT_TRUE(shown.contains(QStringLiteral("void TForm1::Button1Click()")));
 }
 
 TEST(HelpTexts, HoldTheirQuotedLines) {
-    const std::pair<TInfoForm*, std::vector<const char*>> cases[] = {
-        {Form2,
+    const std::pair<InfoWindow*, std::vector<const char*>> cases[] = {
+        {Window2,
          {"Varnel    version 2  ( for Windows 95 )", "for Casio Graphic Calculator Programs"}},
-        {Form3,
+        {Window3,
          {"Varnel        ( for Windows 95 )", "for Casio Graphic Calculator Programs",
           "e.g. {1,2,0,0.1,3,4}->List 1", "[[1,2,0,0][0,0,4,3]]->Mat A    etc..",
           "(Dim is on menu: optn f1 f3) ", "9->Dim List 1        ; a list with 9 entries",
@@ -511,15 +704,15 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
         }
     }
     // The six lines that dimension a matrix stand together, in order.
-    const QStringList lines = Form3->Memo1->toPlainText().split(u'\n');
+    const QStringList lines = Window3->Memo1->toPlainText().split(u'\n');
     const auto at = lines.indexOf(QStringLiteral("Seq(0,X,1,M,1)->List 1"));
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
-    Form2->ShowWindow();
-    Form6->ShowWindow();
-    QTimer::singleShot(0, [] { Form1->close(); });
+    Application->ShowWindow(*Form2);
+    Application->ShowWindow(*Form6);
+    QTimer::singleShot(0, [] { Window1->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
@@ -533,5 +726,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     CreateForms();
+    FindWindows();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,50 @@
+# The Debian package: `cpack -G DEB` in a build folder packs what `cmake --install` puts in place,
+# under /usr, into varnel_<version>_<architecture>.deb.
+
+# Debian's copyright file, in its machine-readable format: the holder from LICENSE's copyright
+# line and the licence text after it, each line indented by one space and "." for an empty line.
+# Debian names the MIT licence "Expat".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" copyright_holder "${VARNEL_COPYRIGHT}")
+string(REGEX REPLACE ".*\nCopyright [^\n]*\n" "" license_terms "${license}")
+string(STRIP "${license_terms}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms "${license_terms}")
+file(CONFIGURE OUTPUT copyright @ONLY CONTENT
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: @copyright_holder@
+License: Expat
+ @license_terms@
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varnel)
+
+set(VARNEL_MAINTAINER "The Varnel developers <varnel@example.org>"
+    CACHE STRING "Maintainer of the Debian package: name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varnel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION
+    "Varnel rewrites a Casio graphic calculator program, saved as a text file,
+in place from the symbol codes of the FA-122 editor (CAT text) to those of
+FX-Interface (FXI text) or back, so that a program copied out of one editor
+can be pasted into the other.
+
+The package holds the program varnel, a window with a button for each
+direction, and the commands cat2fxi and fxi2cat for scripts and batch work.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VARNEL_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Depends: the packages of the shared libraries the programs link, found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VARNEL_GUI)
+  # A plugin, which dpkg-shlibdeps cannot see: it draws the program icon.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+endif()
+include(CPack)

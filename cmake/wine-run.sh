@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs a Windows program under Wine in the given prefix: wine-run.sh PREFIX PROGRAM [ARG]...
+#
+# The first run starts the prefix's wineserver and Wine's own services, detached from the caller's
+# pipes and kept running: started by a test instead, they would inherit its output pipes and CTest
+# would wait for them to close. Stop them with: WINEPREFIX=PREFIX wineserver -k
+set -e
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+
+mkdir -p "$prefix"
+exec 9>"$prefix.lock"
+flock 9
+server=$(cat "$prefix.server" 2>/dev/null || true)
+if ! grep -qs wineserver "/proc/${server:-0}/cmdline"; then
+  setsid wineserver -f -p </dev/null >/dev/null 2>&1 9>&- &
+  echo $! >"$prefix.server"
+  setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+fi
+exec 9>&-
+exec wine "$@"

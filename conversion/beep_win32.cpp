@@ -1,0 +1,7 @@
+#include "beep.h"
+
+#include <windows.h>
+
+void SystemBeep() {
+    ::MessageBeep(MB_OK);
+}

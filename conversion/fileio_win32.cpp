@@ -1,0 +1,426 @@
+#include "fileio.h"
+
+#include "utf16.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+#include <windows.h>
+
+EInOutError SystemError(int err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EInOutError(err);
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return EInOutError(3);
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+        return EInOutError(101);
+    default:
+        // Never a table message: 100, 101 and 106 are other errors on Windows.
+        return EInOutError(err, "I/O error " + std::to_string(err));
+    }
+}
+
+namespace {
+
+[[noreturn]] void ThrowLastError() {
+    throw SystemError(static_cast<int>(::GetLastError()));
+}
+
+void Check(BOOL result) {
+    if (!result) {
+        ThrowLastError();
+    }
+}
+
+HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+            DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    return ::CreateFileW(Widen(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+HANDLE OpenOrThrow(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+                   DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    const HANDLE handle = Open(name, access, share, disposition, flags);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    return handle;
+}
+
+std::uint64_t Wide(DWORD high, DWORD low) {
+    return std::uint64_t{high} << 32 | low;
+}
+
+FileKey KeyFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, Wide(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+FileState StateOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    Check(::GetFileInformationByHandle(handle, &info));
+    FileState state;
+    state.key = KeyFrom(info);
+    state.size = Wide(info.nFileSizeHigh, info.nFileSizeLow);
+    state.modified = static_cast<std::int64_t>(Wide(info.ftLastWriteTime.dwHighDateTime,
+                                                    info.ftLastWriteTime.dwLowDateTime)) *
+                     100;
+    state.mode = info.dwFileAttributes;
+    state.links = info.nNumberOfLinks;
+    return state;
+}
+
+// A handle for looking at a file (or folder) without reading it; opening it is never refused for
+// sharing. Closed when it goes out of scope.
+struct Look {
+    explicit Look(const std::string& name)
+        : handle(Open(name, FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS)) {}
+    ~Look() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    const HANDLE handle;
+};
+
+// The full name of the open file, links resolved; empty where the file system cannot tell.
+std::wstring FinalName(HANDLE handle) {
+    std::vector<wchar_t> name(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+        if (n == 0) {
+            return {};
+        }
+        if (n < name.size()) {
+            std::wstring path(name.data(), n);
+            // "\\?\C:\..." or "\\?\UNC\server\...": back to the usual forms where they fit.
+            if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 && path.size() - 6 < MAX_PATH) {
+                return L"\\\\" + path.substr(8);
+            }
+            if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() - 4 < MAX_PATH) {
+                return path.substr(4);
+            }
+            return path;
+        }
+        name.resize(n);
+    }
+}
+
+// The name of the file that name refers to: name itself, or the target where a symbolic link
+// leads elsewhere (a Windows link, or under Wine a link of the host).
+std::string ResolveLinks(const std::string& name) {
+    const Look file(name);
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    const std::wstring target = FinalName(file.handle);
+    const std::wstring wide = Widen(name);
+    std::vector<wchar_t> full(MAX_PATH);
+    DWORD n =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    }
+    if (target.empty() || n == 0 ||
+        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.data(),
+                               static_cast<int>(n), TRUE) == CSTR_EQUAL) {
+        return name;
+    }
+    return Narrow(target);
+}
+
+// Copies the whole of from into to, from the start, and cuts to to that length.
+void CopyInto(File& from, File& to) {
+    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
+        to.Write(buffer.data(), n);
+    }
+    Check(::SetEndOfFile(to.handle()));
+}
+
+// Set while the input is being replaced: an interrupt then waits until that is done, so that the
+// replacement is not left half way.
+std::atomic<bool> replacing{false};
+
+BOOL WINAPI WaitForReplacement(DWORD) {
+    while (replacing) {
+        ::Sleep(1);
+    }
+    return FALSE; // on to the default handling, which ends the program
+}
+
+class ReplacementHeld {
+  public:
+    ReplacementHeld() { replacing = true; }
+    ~ReplacementHeld() { replacing = false; }
+    ReplacementHeld(const ReplacementHeld&) = delete;
+    ReplacementHeld& operator=(const ReplacementHeld&) = delete;
+};
+
+// Whether the system deletes the file when its last handle closes, as it does for the temporary
+// file until that has taken the input's place: however the program ends, it does not stay behind.
+// False where the file system cannot.
+bool SetDeleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{remove};
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// A failure after which the temporary file holds the only complete converted text, and stays.
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
+    return EInOutError(e.ErrorCode(),
+                       std::string(e.what()) + "; the converted text is kept in " + temporary);
+}
+
+// Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
+void SetAttributes(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO basic{}; // times left as they are
+    basic.FileAttributes =
+        attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (basic.FileAttributes == 0) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    Check(::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic));
+}
+
+} // namespace
+
+std::optional<FileKey> KeyOf(const std::string& name) {
+    const Look file(name);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.handle, &info)) {
+        return std::nullopt;
+    }
+    return KeyFrom(info);
+}
+
+File File::StandardInput() {
+    return File(::GetStdHandle(STD_INPUT_HANDLE), false);
+}
+File File::StandardOutput() {
+    return File(::GetStdHandle(STD_OUTPUT_HANDLE), false);
+}
+
+void File::Release() noexcept {
+    if (owned_) {
+        ::CloseHandle(handle_);
+    }
+    owned_ = false;
+}
+
+std::size_t File::Read(std::uint8_t* buffer, std::size_t size) {
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(handle_, buffer, wanted, &n, nullptr)) {
+        // The writing end of a pipe has closed: the end of the input.
+        if (::GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;
+        }
+        ThrowLastError();
+    }
+    return n;
+}
+
+void File::Write(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        DWORD n = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        Check(::WriteFile(handle_, data, piece, &n, nullptr));
+        data += n;
+        size -= n;
+    }
+}
+
+void File::Sync() {
+    Check(::FlushFileBuffers(handle_));
+}
+
+void File::Close() {
+    const bool owned = owned_;
+    owned_ = false;
+    if (owned) {
+        Check(::CloseHandle(handle_));
+    }
+}
+
+bool StandardOutputIsInput() {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    return ::GetFileType(in) == FILE_TYPE_DISK && ::GetFileType(out) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(in, &a) && ::GetFileInformationByHandle(out, &b) &&
+           KeyFrom(a) == KeyFrom(b);
+}
+
+// The share modes are the lock. Opening for writing while letting others only read fails with
+// "File access denied" for a read-only file and with "I/O error 32" while anyone else has it open
+// to write, or to read without letting others write. The handle that reads it then lets others
+// only read: until it is closed nobody may write, rename or delete the file.
+InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(loadfilename)) {
+    const HANDLE probe = OpenOrThrow(name_, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK;
+    ::CloseHandle(probe);
+    if (!regular) { // a device such as NUL or CON, or a pipe
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
+    file_ = File(
+        OpenOrThrow(name_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN),
+        true);
+    if (::GetFileType(file_.handle()) != FILE_TYPE_DISK) {
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
+    state_ = StateOf(file_.handle());
+    CheckUnchanged();
+    // Refused by its attribute even where the system lets this process write it (Wine as root).
+    if ((state_.mode & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw SystemError(ERROR_ACCESS_DENIED);
+    }
+} catch (const EInOutError& e) {
+    // Replacing a file moves it out of the way before the new one takes its name, so while
+    // another conversion puts its text in place the file is missing for a moment: its temporary
+    // file is there, or the file is back at once.
+    const auto exists = [](const std::string& name) {
+        return ::GetFileAttributesW(Widen(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    if (e.ErrorCode() == ERROR_FILE_NOT_FOUND &&
+        (exists(loadfilename + "contmp") || exists(loadfilename))) {
+        throw EInOutError(FileInUse);
+    }
+    throw;
+}
+
+void InputFile::CheckUnchanged() const {
+    const FileState now = StateOf(file_.handle());
+    if (KeyOf(name_) != state_.key || now.size != state_.size || now.modified != state_.modified) {
+        throw EInOutError(FileInUse);
+    }
+}
+
+TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
+    // A leftover of an earlier conversion goes, read-only or not; a link goes, not its target.
+    const std::wstring wide = Widen(name_);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw SystemError(ERROR_ACCESS_DENIED);
+        }
+        Check(::DeleteFileW(wide.c_str()));
+    }
+    // Nobody else may open it; read back when the text is written into the input itself.
+    const HANDLE handle = Open(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Not found, in the folder the input is in: a name longer than the file system allows.
+        const DWORD err = ::GetLastError();
+        throw SystemError(err == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : static_cast<int>(err));
+    }
+    file_ = File(handle, true);
+    SetDeleteOnClose(file_.handle(), true);
+}
+
+// Deleted as it closes where it was still open, by its name otherwise. The input is still locked
+// then, so no other conversion can have made a file of that name.
+TemporaryFile::~TemporaryFile() {
+    if (!done_) {
+        file_ = File();
+        ::DeleteFileW(Widen(name_).c_str());
+    }
+}
+
+void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    const FileState& state = input.State();
+    file_.Sync();
+    input.CheckUnchanged();
+
+    if (state.links == 1) {
+        // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
+        // creation time; the attributes are set here too, where the file system keeps no more
+        // than the name. Both files must be closed for it.
+        SetAttributes(file_.handle(), state.mode);
+        {
+            const ReplacementHeld held;
+            Check(SetDeleteOnClose(file_.handle(), false));
+            file_.Close();
+            input.file().Close();
+            const std::wstring from = Widen(name_);
+            const std::wstring to = Widen(input.Name());
+            if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+                done_ = true;
+                return;
+            }
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                // The input went, but the new file kept its own name: it takes the name now, or
+                // stays as the only copy of the text.
+                done_ = true;
+                if (!::MoveFileExW(from.c_str(), to.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                    throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+                }
+                return;
+            }
+            // Once the files are closed, another program may take either away: a conversion of
+            // the same file that has just begun replaces the temporary file by its own.
+            if (err == ERROR_FILE_NOT_FOUND) {
+                throw EInOutError(FileInUse);
+            }
+            if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
+                throw SystemError(static_cast<int>(err));
+            }
+        }
+        // A file this user may write but not replace, such as somebody else's in a folder that
+        // does not let this user remove it: its text is written back into it as below.
+        const HANDLE text = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+        if (text == INVALID_HANDLE_VALUE) {
+            throw EInOutError(FileInUse);
+        }
+        file_ = File(text, true);
+        SetDeleteOnClose(file_.handle(), true);
+    }
+
+    // Written back into the input itself, which so keeps all its names. Its reading handle forbids
+    // writing, so it is opened again, and must still be the file as it was read.
+    input.file().Close();
+    File original(OpenOrThrow(input.Name(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), true);
+    const FileState now = StateOf(original.handle());
+    if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
+        throw EInOutError(FileInUse);
+    }
+    // The converted text stays here until the input holds all of it, so that a failure half way
+    // loses nothing.
+    const ReplacementHeld held;
+    Check(SetDeleteOnClose(file_.handle(), false));
+    done_ = true;
+    try {
+        CopyInto(file_, original);
+        original.Sync();
+        original.Close();
+    } catch (const EInOutError& e) {
+        throw KeptIn(e, name_);
+    }
+    file_ = File();
+    ::DeleteFileW(Widen(name_).c_str());
+}
+
+// The system deletes the temporary file however the program ends while it is open, so an
+// interrupt (Ctrl+C, Ctrl+Break, the console closing) only has to wait for a replacement under way.
+void RemoveTemporaryFileOnSignals() {
+    ::SetConsoleCtrlHandler(WaitForReplacement, TRUE);
+}

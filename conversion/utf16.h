@@ -1,0 +1,8 @@
+// Names are UTF-8 inside the program and UTF-16 at the Windows API.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);

@@ -1,0 +1,63 @@
+// How a window looks, as data that every front end renders the same way: its caption, place,
+// font and controls, laid out at 120 pixels per inch and scaled to the screen by the front end.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// The resolution the designs are laid out at.
+inline constexpr int DesignPixelsPerInch = 120;
+
+// The window frame at design time: the outer sizes of the windows include it.
+inline constexpr int DesignFrameWidth = 4;
+inline constexpr int DesignCaptionHeight = 23;
+
+struct FontDesign {
+    std::string_view family; // empty: the window's font
+    int height = 0;          // character height in pixels
+};
+
+// The window font of every window and the fixed-pitch font of some text boxes.
+inline constexpr FontDesign WindowFont{"MS Sans Serif", 13};
+inline constexpr FontDesign FixedPitchFont{"Courier New", 13};
+
+enum class ControlKind {
+    Button, // a push button; "&" in its caption marks the letter that Alt presses it with
+    Panel,  // a plain raised panel holding other controls
+    Memo,   // a multi-line text box
+};
+
+// Where a control sits when its parent changes size.
+enum class Align {
+    None,   // at its design place and size
+    Bottom, // along the parent's bottom edge, the parent's full width, its design height
+    Client, // the room the other controls leave
+};
+
+struct ControlDesign {
+    ControlKind kind;
+    std::string_view name; // "Button1", "Panel1", "Memo1"
+    std::string_view caption;
+    int left, top, width, height; // within the parent's inside
+    int tabOrder;                 // among the controls of the same parent, from 0
+    std::string_view parent{};    // empty: the window itself
+    Align align = Align::None;
+    FontDesign font{};       // family empty: the window's font
+    bool readOnly = false;   // a text box that can be scrolled, selected and copied, not changed
+    bool scrollBars = false; // a text box with both scroll bars, its lines never wrapped
+};
+
+struct FormDesign {
+    std::string_view name; // "Form1"
+    std::string_view caption;
+    int left, top, width, height; // outer place and size
+    FontDesign font;
+    std::vector<ControlDesign> controls; // parents before the controls they hold
+
+    // The inside of the window at design time, without its frame and caption.
+    int ClientWidth() const { return width - 2 * DesignFrameWidth; }
+    int ClientHeight() const { return height - 2 * DesignFrameWidth - DesignCaptionHeight; }
+
+    // The control of that name; there must be one.
+    const ControlDesign& Control(std::string_view controlName) const;
+};

@@ -1,0 +1,32 @@
+#include "desktop.h"
+
+#include "errors.h"
+
+#include <cctype>
+#include <exception>
+
+void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept {
+    try {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            desktop.ShowError(WithFinalPoint(e.what()));
+        } catch (...) {
+            desktop.ShowError(WithFinalPoint("Unknown error"));
+        }
+    } catch (...) {
+        // Nothing is left that could show it; the program goes on.
+    }
+}
+
+std::string ApplicationTitle(std::string_view programFile) {
+    const auto folderEnd = programFile.find_last_of("/\\");
+    std::string_view name =
+        folderEnd == std::string_view::npos ? programFile : programFile.substr(folderEnd + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title(name);
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    }
+    return title;
+}

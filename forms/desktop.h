@@ -1,0 +1,63 @@
+// What the windows' handlers ask of the desktop they run on. Each front end (Qt, Win32) renders
+// the designs of the windows and implements this interface; the handlers are written once
+// against it.
+#pragma once
+
+#include "design.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TOpenDialog;
+
+// The design-side object of one window: its design and its handlers. A front end makes one
+// window for each and keeps both until the program ends.
+class TForm {
+  public:
+    explicit TForm(const FormDesign& design) : Design(design) {}
+    virtual ~TForm() = default;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const FormDesign& Design;
+};
+
+class Desktop {
+  public:
+    // Runs the file-open dialog, offering dialog.FileName and dialog.FilterIndex. True when the
+    // user confirmed an existing file, which is then in dialog.FileName, the filter chosen in
+    // dialog.FilterIndex; false, with both unchanged, when the user cancelled.
+    virtual bool Execute(TOpenDialog& dialog) = 0;
+
+    // The error box: the text, the application title as caption, the stop icon and one OK
+    // button, modal to the whole application.
+    virtual void ShowError(const std::string& text) = 0;
+
+    // A question with the buttons "&Yes" and "&No" and the application title as caption; No is
+    // the default button and Escape answers No. True for Yes.
+    virtual bool Ask(const std::string& question) = 0;
+
+    // Makes the window visible and brings it to the front; never a second copy.
+    virtual void ShowWindow(TForm& form) = 0;
+    // Shows the window modally: returns once it is closed, and until then no other window of
+    // the program takes input.
+    virtual void ShowModal(TForm& form) = 0;
+    // Hides the window (ending its modal state with the cancel result); it is not destroyed.
+    virtual void CloseWindow(TForm& form) = 0;
+
+    // The default beep that marks a successful conversion.
+    virtual void Beep() = 0;
+
+  protected:
+    ~Desktop() = default;
+};
+
+// Runs an event handler. An exception that escapes it is shown in the error box, with "."
+// appended where the message wants it, and the program goes on.
+void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept;
+
+// The application title, the caption of the error box and the question box: the name of the
+// program file without its folder and without everything from its first point on, its first
+// character unchanged and the rest in lower case.
+std::string ApplicationTitle(std::string_view programFile);

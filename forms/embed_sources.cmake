@@ -1,0 +1,22 @@
+# Writes OUTPUT, a C++ file that holds the files FILES (comma-separated, relative to BASE) for
+# ShownSources() of sources.h.
+string(REPLACE "," ";" files "${FILES}")
+set(code "// Made by embed_sources.cmake when the program is built.\n#include \"sources.h\"\n\n")
+string(APPEND code "#include <array>\n\nnamespace {\n\n")
+string(REPEAT "[^,]*," 16 line) # 16 bytes a line
+set(index 0)
+set(entries "")
+foreach(name IN LISTS files)
+  file(READ "${BASE}/${name}" bytes HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
+  string(REGEX REPLACE "(${line})" "\\1\n" bytes "${bytes}")
+  string(APPEND code "const char text${index}[] = {\n${bytes}0};\n\n")
+  string(APPEND entries "    ShownSource{\"${name}\", {text${index}, sizeof text${index} - 1}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND code "const std::array<ShownSource, ${index}> sources = {\n${entries}};\n\n")
+string(APPEND code "} // namespace\n\nstd::span<const ShownSource> ShownSources() {\n")
+string(APPEND code "    return sources;\n}\n")
+file(WRITE "${OUTPUT}.new" "${code}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

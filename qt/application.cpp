@@ -1,0 +1,94 @@
+#include "application.h"
+
+#include "filedialog.h"
+#include "infowindow.h"
+#include "mainwindow.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv),
+      title_(QString::fromStdString(ApplicationTitle(applicationFilePath().toStdString()))) {
+    Application = this;
+    setWindowIcon(QIcon(QStringLiteral(":/varnel.svg")));
+    // The windows are designed in fonts of another system; use metric-compatible ones where
+    // those are missing.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
+// The windows go before the objects they render, the last made first.
+TApplication::~TApplication() {
+    while (!made_.empty()) {
+        made_.back().window.reset();
+        made_.pop_back();
+    }
+    Application = nullptr;
+}
+
+std::unique_ptr<QWidget> MakeWindow(TForm1& form) {
+    return std::make_unique<MainWindow>(form);
+}
+
+std::unique_ptr<QWidget> MakeWindow(TInfoForm& form) {
+    return std::make_unique<InfoWindow>(form);
+}
+
+QWidget* TApplication::Window(const TForm& form) const {
+    return windows_.at(&form);
+}
+
+void TApplication::Run(const std::function<void()>& handler) {
+    RunHandler(*this, handler);
+}
+
+bool TApplication::Execute(TOpenDialog& dialog) {
+    FileDialog*& made = dialogs_[&dialog];
+    if (made == nullptr) {
+        made = new FileDialog(dialog, made_.front().window.get());
+    }
+    return made->Execute(dialog);
+}
+
+void TApplication::ShowError(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+bool TApplication::Ask(const std::string& question) {
+    QMessageBox box(QMessageBox::Question, title_, QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TApplication::ShowWindow(TForm& form) {
+    QWidget* window = Window(form);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TApplication::ShowModal(TForm& form) {
+    if (auto* dialog = qobject_cast<QDialog*>(Window(form))) {
+        dialog->exec();
+    }
+}
+
+void TApplication::CloseWindow(TForm& form) {
+    Window(form)->close();
+}
+
+void TApplication::Beep() {
+    QApplication::beep();
+}

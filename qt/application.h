@@ -1,0 +1,67 @@
+// The application object of the Qt front end: it makes the windows from their designs, runs the
+// message loop, and is the desktop that the handlers of forms/ ask for dialogs and windows.
+#pragma once
+
+#include "desktop.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class FileDialog;
+class TForm1;
+class TInfoForm;
+
+// The window that renders each kind of design.
+std::unique_ptr<QWidget> MakeWindow(TForm1& form);
+std::unique_ptr<QWidget> MakeWindow(TInfoForm& form);
+
+class TApplication : public QApplication, public Desktop {
+  public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    QString Title() const { return title_; }
+
+    // Creates a window and its design-side object, both living until the program ends; the
+    // first one is the main window.
+    template <typename Form> void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>(static_cast<Desktop&>(*this));
+        reference = form.get();
+        std::unique_ptr<QWidget> window = MakeWindow(*form);
+        windows_.emplace(form.get(), window.get());
+        made_.push_back({std::move(form), std::move(window)});
+    }
+
+    // The window made for a design-side object.
+    QWidget* Window(const TForm& form) const;
+
+    // Runs an event handler; an exception it raises is shown in the error box, the one place
+    // where an exception stops, so that none crosses Qt's event loop.
+    void Run(const std::function<void()>& handler);
+
+    // The desktop.
+    bool Execute(TOpenDialog& dialog) override;
+    void ShowError(const std::string& text) override;
+    bool Ask(const std::string& question) override;
+    void ShowWindow(TForm& form) override;
+    void ShowModal(TForm& form) override;
+    void CloseWindow(TForm& form) override;
+    void Beep() override;
+
+  private:
+    struct Made {
+        std::unique_ptr<TForm> form;
+        std::unique_ptr<QWidget> window;
+    };
+
+    QString title_;
+    std::vector<Made> made_;
+    std::map<const TForm*, QWidget*> windows_;
+    std::map<const TOpenDialog*, FileDialog*> dialogs_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,91 @@
+#include "filedialog.h"
+
+#include "render.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <algorithm>
+
+FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(owner) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    // Every option of the design is how this dialog works anyway: one existing file in an
+    // existing folder, no read-only check box, any extension, resizable.
+    setFileMode(QFileDialog::ExistingFile);
+    setSizeGripEnabled((design.Options & ofEnableSizing) != 0);
+
+    // The names are shown as they are; the patterns are matched as users of the filter expect,
+    // with *.* standing for every file.
+    for (const FilterChoice& choice : design.Choices()) {
+        names_.append(QString::fromStdString(choice.name));
+        QStringList patterns;
+        for (const std::string& pattern : choice.patterns) {
+            patterns.append(pattern == "*.*" ? QStringLiteral("*")
+                                             : QString::fromStdString(pattern));
+        }
+        patterns_.push_back(patterns);
+    }
+    setNameFilters(names_);
+    connect(this, &QFileDialog::filterSelected, this,
+            [this](const QString& name) { ApplyPatterns(int(names_.indexOf(name))); });
+    extension_ = DesignText(design.Extension());
+}
+
+// The dialog would match the patterns in the names literally, where *.* wants a point; its file
+// list gets the patterns as meant instead.
+void FileDialog::ApplyPatterns(int index) {
+    if (index < 0 || index >= int(patterns_.size())) {
+        return;
+    }
+    if (auto* model = findChild<QFileSystemModel*>()) {
+        model->setNameFilters(patterns_[std::size_t(index)]);
+    }
+}
+
+// A typed name without extension that does not exist is taken with the default extension where
+// that file exists.
+void FileDialog::accept() {
+    withExtension_.clear();
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !extension_.isEmpty()) {
+        const QFileInfo typed(files.front());
+        const QFileInfo completed(files.front() + u'.' + extension_);
+        if (!typed.exists() && typed.suffix().isEmpty() && completed.isFile()) {
+            withExtension_ = completed.absoluteFilePath();
+            // QFileDialog's own accept would look for the name as typed and refuse it.
+            QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
+
+bool FileDialog::Execute(TOpenDialog& design) {
+    if (!names_.isEmpty()) {
+        const int index = std::clamp(design.FilterIndex, 1, int(names_.size())) - 1;
+        selectNameFilter(names_[index]);
+        ApplyPatterns(index);
+    }
+    // The last file chosen, as long as its folder is still there.
+    const QString last = QFile::decodeName(design.FileName.c_str());
+    if (!last.isEmpty() && QFileInfo(last).dir().exists()) {
+        selectFile(last);
+    }
+    if (exec() != QDialog::Accepted) {
+        return false;
+    }
+    const QStringList files = selectedFiles();
+    QString chosen;
+    if (!withExtension_.isEmpty()) {
+        chosen = withExtension_;
+    } else if (!files.isEmpty()) {
+        chosen = files.front();
+    } else {
+        return false;
+    }
+    design.FileName = QFile::encodeName(chosen).toStdString();
+    design.FilterIndex = int(names_.indexOf(selectedNameFilter())) + 1;
+    return true;
+}

@@ -1,0 +1,32 @@
+#include "infowindow.h"
+
+#include "application.h"
+#include "infoform.h"
+#include "render.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+InfoWindow::InfoWindow(TInfoForm& form) : Form(form) {
+    auto* controls = new RenderedForm(this, form.Design);
+    Panel1 = controls->Get<QFrame>("Panel1");
+    Button1 = controls->Get<QPushButton>("Button1");
+    Memo1 = controls->Get<QPlainTextEdit>("Memo1");
+    Memo1->setPlainText(QString::fromStdString(form.Text));
+    // Closing hides the window; only the main window ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(Button1, &QPushButton::clicked, this,
+            [&form] { Application->Run([&form] { form.Button1Click(); }); });
+}
+
+// Return and Enter press the button only where it has the focus; in the text box they do not
+// close the window, as a dialog's default button would.
+void InfoWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

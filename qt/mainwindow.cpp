@@ -1,0 +1,78 @@
+#include "mainwindow.h"
+
+#include "Unit1.h"
+#include "application.h"
+#include "render.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The one local file that a drag carries, or an empty string.
+QString DroppedFile(const QMimeData* data) {
+    const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>{};
+    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+} // namespace
+
+MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(this, form.Design)) {
+    Button1 = controls_->Get<QPushButton>("Button1");
+    Button2 = controls_->Get<QPushButton>("Button2");
+    Button3 = controls_->Get<QPushButton>("Button3");
+    Button4 = controls_->Get<QPushButton>("Button4");
+    Button5 = controls_->Get<QPushButton>("Button5");
+    Button6 = controls_->Get<QPushButton>("Button6");
+    Button7 = controls_->Get<QPushButton>("Button7");
+    for (const TForm1::ClickEvent& event : TForm1::OnClick) {
+        auto* button = controls_->Get<QPushButton>(event.control);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [&form, handler = event.handler] {
+            Application->Run([&form, handler] { (form.*handler)(); });
+        });
+    }
+    for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
+        QWidget* button = controls_->Control(event.control);
+        button->setAcceptDrops(true);
+        button->installEventFilter(this);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DragEnter) {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (!DroppedFile(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    if (event->type() != QEvent::Drop) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
+    const QString control = watched->objectName();
+    for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
+        if (!file.empty() && DesignText(entry.control) == control) {
+            drop->acceptProposedAction();
+            // Converted once the drop is over, so that its question or error box does not
+            // keep the program the file came from waiting.
+            QTimer::singleShot(0, this, [&form = Form, file, handler = entry.handler] {
+                Application->Run([&form, &file, handler] { (form.*handler)(file); });
+            });
+        }
+    }
+    return true;
+}
+
+// The main window's close box, system menu or Alt+F4 end the program, whatever else is open.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,30 @@
+// The main window in Qt: the buttons of TForm1's design, connected to its handlers. A local file
+// dropped on a conversion button is converted in that button's direction.
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class RenderedForm;
+class TForm1;
+
+class MainWindow : public QWidget {
+  public:
+    explicit MainWindow(TForm1& form);
+
+    TForm1& Form;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QPushButton* Button6;
+    QPushButton* Button7;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    RenderedForm* controls_;
+};

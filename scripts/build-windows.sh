@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows edition with MinGW-w64 into build-windows/, runs its tests under Wine,
+# and leaves varnel.exe (when the windows are built), cat2fxi.exe, fxi2cat.exe and the installer
+# varnel-setup.exe in build-windows/dist/. Installs the Debian packages it needs when they are
+# missing.
+#   scripts/build-windows.sh [--no-tests]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build googletest
+  g++-mingw-w64-x86-64-posix # the POSIX thread model: GoogleTest needs std::thread and friends
+  wine wine64 nsis
+  xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"
+fi
+
+dir=build-windows
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all
+
+# Wine runs programs during the build (test discovery) as well as in the tests. Its server and
+# services start with the first of them (cmake/wine-run.sh) and take the display they find then:
+# a virtual one unless there is a display already.
+xvfb=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+wineserver -k 2>/dev/null || true
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+fi
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVARNEL_WERROR=ON \
+  >/dev/null
+cmake --build "$dir" -j "$jobs"
+if [ "${1:-}" != --no-tests ]; then
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+fi
+ls "$dir/dist"

@@ -1,0 +1,60 @@
+// The second process of the Windows tests.
+//   test_child read|write FILE  opens FILE for reading, or for reading and writing, letting others
+//                               only read it; writes "open" and a line end to standard output,
+//                               closes it, and keeps FILE open until standard input ends.
+//   test_child convert FILE     converts FILE from CAT text to FXI text; the exit status is 0, or
+//                               the error code.
+//   test_child die FILE         converts FILE from CAT text to FXI text and ends abruptly once
+//                               the converted text is complete, before it replaces FILE.
+#include "convert.h"
+#include "errors.h"
+#include "utf16.h"
+
+#include <string>
+#include <windows.h>
+
+namespace {
+
+int HoldOpen(DWORD access, const wchar_t* name) {
+    const HANDLE file = ::CreateFileW(name, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    DWORD n = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "open\n", 5, &n, nullptr);
+    ::CloseHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
+    char buffer[16];
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &n, nullptr) &&
+           n > 0) {
+    }
+    ::CloseHandle(file);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    const std::wstring mode = argv[1];
+    if (mode == L"read" || mode == L"write") {
+        return HoldOpen(mode == L"write" ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, argv[2]);
+    }
+    if (mode == L"convert") {
+        try {
+            ConvertCatToFxi(Narrow(argv[2]));
+            return 0;
+        } catch (const EInOutError& e) {
+            return e.ErrorCode();
+        }
+    }
+    if (mode == L"die") {
+        ConvertFile(Direction::CatToFxi, Narrow(argv[2]), [](Judgement) -> bool {
+            ::TerminateProcess(::GetCurrentProcess(), 3);
+            return false;
+        });
+    }
+    return 2;
+}

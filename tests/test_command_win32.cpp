@@ -1,0 +1,79 @@
+// The commands as built Windows programs: arguments through wmain, bytes through binary pipes.
+#include "conversion_checks.h"
+#include "process_win32.h"
+#include "support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string cat2fxi = BuiltProgram(CAT2FXI);
+const std::string fxi2cat = BuiltProgram(FXI2CAT);
+
+TEST(Commands, StandardStreamsCarryLineEndsAndEndOfTextBytesUnchanged) {
+    // A text-mode stream would add a CR to the bare LF, drop the CR of CR LF on reading and take
+    // the 0x1A for the end of the input; here the conversion alone decides.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-"}}) {
+        const Output r = RunProgram(fxi2cat, args, B({'A', 10, 'B', 13, 10, 222, 26, 'C', 10}));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, B({'A', 183, 10, 'B', 183, 13, 10, 135}));
+    }
+    EXPECT_EQ(RunProgram(cat2fxi, {}, B({'2', 135, 'A', 183, 13, 10})).out,
+              B({'2', 222, 'A', 13, 10}));
+
+    // More than a pipe holds at once, so both ends are streamed.
+    const Output big = RunProgram(fxi2cat, {}, Repeated(B({'A', 'B', 13, 10}), 50'000));
+    EXPECT_EQ(big.status, 0);
+    EXPECT_TRUE(big.out == Repeated(B({'A', 'B', 183, 13, 10}), 50'000));
+}
+
+TEST(Commands, StandardInputAndOutputMayBeFiles) {
+    const TempDir dir;
+    WriteBytes(dir / "in", B({'A', 10, 'B', 26}));
+    EXPECT_EQ(RunOnFiles(fxi2cat, {}, dir / "in", dir / "out").status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out"), B({'A', 183, 10, 'B'}));
+
+    // Reading its own output, the filter would grow the file until the disk is full.
+    const Output same = RunOnFiles(fxi2cat, {}, dir / "in", dir / "in");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "fxi2cat: -: input file is output file.\r\n");
+    EXPECT_EQ(ReadBytes(dir / "in"), B({'A', 10, 'B', 26}));
+}
+
+TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
+    const TempDir dir;
+    const std::string ok = dir / "Prüfung ∑ 例.txt";
+    const std::string missing = dir / "fehlt ü.txt";
+    const std::string readOnly = dir / "nur lesen.txt";
+    WriteBytes(ok, B({'2', 135, 'A', 183, 13, 10}));
+    WriteBytes(readOnly, B({135}), 0444);
+    const Output r = RunProgram(cat2fxi, {missing, readOnly, "--", ok});
+    EXPECT_EQ(r.status, 1);
+    // Messages keep the console's line ends.
+    EXPECT_EQ(r.err, "cat2fxi: " + missing + ": File not found.\r\n" + "cat2fxi: " + readOnly +
+                         ": File access denied.\r\n");
+    EXPECT_EQ(ReadBytes(ok), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(ReadBytes(readOnly), B({135}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Prüfung ∑ 例.txt", "nur lesen.txt"}));
+}
+
+TEST(Commands, OptionsAndUsageErrors) {
+    const Output help = RunProgram(cat2fxi, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    const std::string text(help.out.begin(), help.out.end());
+    EXPECT_EQ(text.rfind("Usage: cat2fxi [OPTION]... [FILE]...\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 0);
+
+    const Output version = RunProgram(fxi2cat, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()).rfind("fxi2cat (Varnel) ", 0),
+              0u);
+
+    const Output bad = RunProgram(cat2fxi, {"--frobnicate"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unrecognized option '--frobnicate'"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The windows' designs, texts and handlers without any toolkit, on a desktop that plays the user.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "sources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/varnel", "varnel"}, {"/opt/VARNEL.EXE", "Varnel"},
+        {"/x/My.Prog.exe", "My"},      {"C:\\Program Files\\Varnel\\VARNEL.EXE", "Varnel"},
+        {"vArNeL", "varnel"},
+    };
+    for (const auto& [file, title] : cases) {
+        EXPECT_EQ(ApplicationTitle(file), title);
+    }
+}
+
+// A desktop that plays the user: it confirms the file it is given in the file dialog, answers
+// every question the same way, and records what it was asked to show.
+class RecordingDesktop : public Desktop {
+  public:
+    bool Execute(TOpenDialog& dialog) override {
+        if (choose.empty()) {
+            return false;
+        }
+        dialog.FileName = choose;
+        return true;
+    }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    bool Ask(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
+    }
+    void ShowWindow(TForm&) override {}
+    void ShowModal(TForm&) override {}
+    void CloseWindow(TForm&) override {}
+    void Beep() override { ++beeps; }
+
+    std::string choose;
+    bool answer = false;
+    std::vector<std::string> errors, questions;
+    int beeps = 0;
+};
+
+class Designs : public ::testing::Test {
+  protected:
+    RecordingDesktop desktop;
+    TForm1 form1{desktop};
+    TForm2 form2{desktop};
+    TForm3 form3{desktop};
+    TForm4 form4{desktop};
+    TForm5 form5{desktop};
+    TForm6 form6{desktop};
+    std::vector<const TForm*> forms{&form1, &form2, &form3, &form4, &form5, &form6};
+};
+
+// What every front end relies on when it renders a design: unique names, parents made before
+// the controls they hold, every control inside its parent, and tab orders 0, 1, 2... within each
+// parent.
+TEST_F(Designs, EveryControlHasAUniqueNameAPlaceInItsParentAndATabOrder) {
+    for (const TForm* form : forms) {
+        const FormDesign& design = form->Design;
+        SCOPED_TRACE(std::string(design.name));
+        std::set<std::string_view> made;
+        std::map<std::string_view, std::set<int>> tabOrders;
+        for (const ControlDesign& control : design.controls) {
+            SCOPED_TRACE(std::string(control.name));
+            EXPECT_TRUE(made.insert(control.name).second);
+            int width = design.ClientWidth();
+            int height = design.ClientHeight();
+            if (!control.parent.empty()) {
+                ASSERT_TRUE(made.count(control.parent));
+                const ControlDesign& parent = design.Control(control.parent);
+                EXPECT_EQ(parent.kind, ControlKind::Panel);
+                width = parent.width;
+                height = parent.height;
+            }
+            EXPECT_GE(control.left, 0);
+            EXPECT_GE(control.top, 0);
+            EXPECT_LE(control.left + control.width, width);
+            EXPECT_LE(control.top + control.height, height);
+            EXPECT_TRUE(tabOrders[control.parent].insert(control.tabOrder).second);
+        }
+        for (const auto& [parent, orders] : tabOrders) {
+            EXPECT_EQ(*orders.rbegin(), int(orders.size()) - 1) << parent;
+        }
+    }
+}
+
+TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
+    RunHandler(desktop, [] { throw std::runtime_error("File not found"); });
+    RunHandler(desktop, [] { throw std::runtime_error("Done."); });
+    RunHandler(desktop, [] {});
+    EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+using Bytes = std::vector<char>;
+
+void Write(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+Bytes Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The question before a file that does not look like the direction's input is replaced, and what
+// each answer does to the file, for both conversion buttons.
+TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-designs-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const auto cat = [](std::initializer_list<int> bytes) {
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    const struct {
+        void (TForm1::*click)();
+        Bytes before, converted;
+        const char* looks; // nullptr: program text, converted without a question
+    } cases[] = {
+        {&TForm1::Button1Click, cat({'2', char(222), 'A', 13, 10}),
+         cat({'2', char(244), 'A', 13, 10}), "looks like FXI text already"},
+        {&TForm1::Button3Click, cat({'2', char(135), 'A', char(183), 13, 10}),
+         cat({'2', char(157), 'A', char(183), char(183), 13, 10}), "looks like CAT text already"},
+        {&TForm1::Button1Click, cat({'A', 0, char(135)}), cat({'A', 0, char(222)}),
+         "is not program text"},
+        {&TForm1::Button3Click, cat({'2', char(222), 'A', 13, 10}),
+         cat({'2', char(135), 'A', char(183), 13, 10}), nullptr},
+    };
+    desktop.choose = file;
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.looks ? c.looks : "program text") +
+                         (yes ? ", yes" : ", no"));
+            Write(file, c.before);
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.beeps = 0;
+            (form1.*c.click)();
+            const bool converted = yes || c.looks == nullptr;
+            EXPECT_EQ(Read(file), converted ? c.converted : c.before);
+            EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
+            EXPECT_EQ(desktop.questions,
+                      c.looks ? std::vector<std::string>{"The file \"" + file + "\" " + c.looks +
+                                                         ". Convert it anyway?"}
+                              : std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
+}
+
+std::vector<std::string> Split(std::string_view list) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        parts.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// A source file added to the conversion library and forgotten in the list would be missing from
+// the "Source Code" window.
+TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
+    const std::vector<std::string> shown = Split(VARNEL_SHOWN_SOURCES);
+    for (const std::string& source : Split(CONVERSION_SOURCES)) {
+        if (source.ends_with(".cpp")) {
+            const std::string name = "conversion/" + source.substr(source.find_last_of('/') + 1);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+        }
+    }
+    std::vector<std::string> embedded;
+    for (const ShownSource& source : ShownSources()) {
+        embedded.emplace_back(source.name);
+        EXPECT_FALSE(source.text.empty()) << source.name;
+    }
+    EXPECT_EQ(embedded, shown);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The Windows file layer: error codes, sharing, attributes and names as Windows has them.
+#include "conversion_checks.h"
+#include "convert.h"
+#include "errors.h"
+#include "fileio.h"
+#include "process_win32.h"
+#include "support.h"
+#include "utf16.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+#include <windows.h>
+
+#include <sddl.h>
+
+namespace {
+
+DWORD AttributesOf(const std::string& name) {
+    return ::GetFileAttributesW(Widen(name).c_str());
+}
+
+TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
+    const std::pair<int, int> cases[] = {
+        {ERROR_FILE_NOT_FOUND, 2},       {ERROR_PATH_NOT_FOUND, 3},
+        {ERROR_TOO_MANY_OPEN_FILES, 4},  {ERROR_ACCESS_DENIED, 5},
+        {ERROR_SHARING_VIOLATION, 32},   {ERROR_DISK_FULL, 101},
+        {ERROR_HANDLE_DISK_FULL, 101},   {ERROR_INVALID_NAME, 3},
+        {ERROR_FILENAME_EXCED_RANGE, 3}, {ERROR_ALREADY_EXISTS, 183},
+        {ERROR_LOCK_VIOLATION, 33},
+    };
+    for (const auto& [err, code] : cases) {
+        EXPECT_EQ(SystemError(err).ErrorCode(), code) << err;
+        EXPECT_STREQ(SystemError(err).what(), EInOutError(code).what()) << err;
+    }
+    EXPECT_STREQ(SystemError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
+    // Windows errors that share a number with a message of the run time's own keep their number.
+    for (const int err : {100, 101, 106}) {
+        EXPECT_EQ(SystemError(err).ErrorCode(), err);
+        EXPECT_EQ(std::string(SystemError(err).what()), "I/O error " + std::to_string(err));
+    }
+}
+
+TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
+    const TempDir dir;
+    for (const std::string name : {"plain.txt", "Prüfung ∑ 例 😀.txt", "with space.TXT"}) {
+        const std::string file = dir / name;
+        WriteBytes(file, CatSample);
+        ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+        const BeepCounter beeps;
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(file), FxiSample) << name;
+        EXPECT_EQ(beeps.count(), 1);
+        EXPECT_EQ(AttributesOf(file), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE})
+            << name;
+        ConvertFxiToCat(file);
+        EXPECT_EQ(ReadBytes(file), CatSample) << name;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+        ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(Widen(file).c_str());
+    }
+}
+
+TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
+    const TempDir dir;
+    WriteBytes(dir / "target.txt", CatSample);
+    ::CreateSymbolicLinkW(Widen(dir / "link.txt").c_str(), L"target.txt",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!Exists(dir / "link.txt")) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    ConvertCatToFxi(dir / "link.txt");
+    EXPECT_EQ(ReadBytes(dir / "target.txt"), FxiSample);
+    EXPECT_NE(AttributesOf(dir / "link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
+}
+
+TEST(InPlace, ReplacesALeftoverTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    WriteBytes(dir / "p.txtcontmp", B("left over from an earlier run"), 0444);
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
+TEST(InPlace, RefusesAReadOnlyFileBeforeWritingAnything) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample, 0444);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 5, "File access denied", dir);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+    EXPECT_NE(AttributesOf(dir / "p.txt") & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(InPlace, ReportsMissingFilesAndFoldersAndBadNames) {
+    const TempDir dir;
+    ExpectFailure([&] { ConvertCatToFxi(dir / "missing.txt"); }, 2, "File not found", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "missing/p.txt"); }, 3, "Invalid filename", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir / "bad|name?.txt"); }, 3, "Invalid filename", dir);
+    ExpectFailure([&] { ConvertCatToFxi(dir.path()); }, 5, "File access denied", dir);
+    ExpectFailure([&] { ConvertCatToFxi("NUL"); }, 5, "File access denied", dir); // a device
+}
+
+TEST(InPlace, ANameWithNoRoomForTheTemporaryNameTouchesNothing) {
+    const TempDir dir;
+    const std::string name = std::string(250, 'a') + ".txt"; // 255 characters at most
+    WriteBytes(dir / name, CatSample);
+    ExpectFailure([&] { ConvertCatToFxi(dir / name); }, 3, "Invalid filename", dir);
+    EXPECT_EQ(ReadBytes(dir / name), CatSample);
+}
+
+TEST(InPlace, RefusesAFileWhoseAccessListForbidsWriting) {
+    const TempDir dir;
+    const std::wstring file = Widen(dir / "p.txt");
+    WriteBytes(dir / "p.txt", CatSample);
+    // Everyone may do anything but write or append to it.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(D;;0x6;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    const BOOL set = ::SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    ::LocalFree(descriptor);
+    ASSERT_TRUE(set);
+    const HANDLE h =
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        GTEST_SKIP() << "this system does not enforce access lists on files";
+    }
+    ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 5, "File access denied", dir);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+}
+
+TEST(Sharing, AFileAnotherProgramHoldsOpenIsRefused) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    for (const char* access : {"write", "read"}) {
+        const HeldOpen other(dir / "p.txt", access);
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, "I/O error 32", dir);
+    }
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+}
+
+TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
+    const TempDir dir;
+    const std::wstring file = Widen(dir / "p.txt");
+    const std::wstring other = Widen(dir / "other.txt");
+    WriteBytes(dir / "p.txt", B({'A', 0, 10}));
+    WriteBytes(dir / "other.txt", B("other"));
+    std::vector<DWORD> errors; // of writing, deleting and replacing it, in that order
+    const bool converted = ConvertFile(Direction::FxiToCat, dir / "p.txt", [&](Judgement) {
+        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+        errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h);
+        }
+        errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
+        errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
+                             ? 0
+                             : ::GetLastError());
+        return true;
+    });
+    EXPECT_TRUE(converted);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_NE(errors[1], 0u);
+    EXPECT_NE(errors[2], 0u);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'A', 0, 183, 10}));
+    EXPECT_EQ(ReadBytes(dir / "other.txt"), B("other"));
+}
+
+TEST(Sharing, ConversionsRacingOnOneFileNeverSplitIt) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", RaceSample);
+    std::vector<int> statuses(8);
+    std::vector<std::thread> children;
+    for (int& status : statuses) {
+        children.emplace_back([&] { status = RunChild({"convert", dir / "p.txt"}).status; });
+    }
+    for (std::thread& child : children) {
+        child.join();
+    }
+    ExpectConvertedInTurn(statuses, dir);
+}
+
+TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
+// The folder of the small file system of that name mounted for the tests, or nothing.
+std::optional<std::string> SmallDisk(const std::string& name) {
+    const char* folders = std::getenv("VARNEL_SMALL_DISKS");
+    if (folders == nullptr) {
+        return std::nullopt;
+    }
+    const std::string folder = std::string(folders) + "/" + name;
+    ULARGE_INTEGER total{};
+    if (!::GetDiskFreeSpaceExW(Widen(folder).c_str(), nullptr, &total, nullptr) ||
+        total.QuadPart > 1 << 20) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::uint64_t FreeSpace(const std::string& folder) {
+    ULARGE_INTEGER free{};
+    EXPECT_TRUE(::GetDiskFreeSpaceExW(Widen(folder).c_str(), &free, nullptr, nullptr));
+    return free.QuadPart;
+}
+
+TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
+    const auto small = SmallDisk("full");
+    if (!small) {
+        GTEST_SKIP() << "no small file system mounted for the tests";
+    }
+    const std::string file = *small + "/full.txt";
+    WriteBytes(file, Bytes(40'000, 'A'));
+    try {
+        ConvertFxiToCat(file);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 101);
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
+    EXPECT_FALSE(Exists(file + "contmp"));
+    ::DeleteFileW(Widen(file).c_str());
+}
+
+TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
+    const auto small = SmallDisk("write-back");
+    if (!small) {
+        GTEST_SKIP() << "no small file system mounted for the tests";
+    }
+    // FXI text that grows by half, on a disk left with room for the converted copy but not for
+    // the grown file as well.
+    Bytes text;
+    while (text.size() < 24 * 1024) {
+        text.insert(text.end(), {'A', '\n'});
+    }
+    Bytes converted;
+    while (converted.size() < 36 * 1024) {
+        converted.insert(converted.end(), {'A', 183, '\n'});
+    }
+    const std::string file = *small + "/p.txt";
+    const std::string link = *small + "/q.txt";
+    const std::string filler = *small + "/filler";
+    WriteBytes(file, text);
+    ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
+    WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
+    try {
+        ConvertFxiToCat(file);
+        ADD_FAILURE() << "the file grew past the disk";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 101);
+        EXPECT_EQ(std::string(e.what()),
+                  "Disk full; the converted text is kept in " + file + "contmp");
+    }
+    EXPECT_TRUE(ReadBytes(file + "contmp") == converted);
+    for (const std::string& name : {file, link, filler, file + "contmp"}) {
+        ::DeleteFileW(Widen(name).c_str());
+    }
+}
+
+TEST(Temporary, AConversionEndedAbruptlyLeavesNoTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", OddSample); // asked about, so the child ends there
+    EXPECT_EQ(RunChild({"die", dir / "p.txt"}).status, 3);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
+} // namespace
