@@ -23,12 +23,14 @@ class WriteBehind {
 
     // Tells that size more bytes have been written to the end of the file.
     void Written(std::size_t size);
-    // Ends the background syncing, waiting for a sync under way; raises the error a sync met.
-    // Called before the final sync.
+    // Ends the background syncing; where it ran, syncs the file too, while the last background
+    // sync may still be under way, and raises the error any of them met. Called before the final
+    // sync, which then finds nothing left to wait for.
     void Finish();
 
   private:
     void Run();
+    void TellToStop();
     void Stop();
 
     const int fd_;

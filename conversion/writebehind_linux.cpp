@@ -51,9 +51,19 @@ void WriteBehind::Written(std::size_t size) {
 }
 
 void WriteBehind::Finish() {
-    Stop();
+    if (!thread_.joinable()) {
+        return;
+    }
+    TellToStop();
+    // Synced while a background sync may still be under way, the two share the disk's work.
+    const int result = ::fsync(fd_);
+    const int err = errno;
+    thread_.join();
+    if (result != 0 && error_ == 0) {
+        error_ = err;
+    }
     if (error_ != 0) {
-        // A failed sync has been reported to this thread's sync only, so it is raised here.
+        // A failed background sync has been reported to that sync only, so it is raised here.
         throw SystemError(error_);
     }
 }
@@ -77,13 +87,17 @@ void WriteBehind::Run() {
     }
 }
 
+void WriteBehind::TellToStop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+}
+
 void WriteBehind::Stop() {
     if (thread_.joinable()) {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
+        TellToStop();
         thread_.join();
     }
 }
