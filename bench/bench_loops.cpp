@@ -1,15 +1,17 @@
-// Speed of the two byte loops in memory, on a realistic program text: mostly ASCII, about 10%
-// symbol bytes, lines of 5 to 40 characters.
+// Speed of the two byte loops in memory, with each kind of loop the processor runs, on a realistic
+// program text: mostly ASCII, about 10% symbol bytes, lines of 5 to 40 characters. A block is as
+// large as a conversion's buffer; memcpy of such a block is the yardstick.
 #include "tokens.h"
 #include "translate.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t TextSize = 1 << 20;
+constexpr std::size_t TextSize = 64 * 1024;
 
 std::vector<std::uint8_t> ProgramText(bool cat) {
     std::mt19937 random(42);
@@ -31,7 +33,19 @@ std::vector<std::uint8_t> ProgramText(bool cat) {
     return text;
 }
 
+// Picks the kind of loop given as the benchmark's argument; false where it cannot run.
+bool UseLoopsOf(benchmark::State& state) {
+    if (!UseLoops(static_cast<Loops>(state.range(0)))) {
+        state.SkipWithError("this processor cannot run these loops");
+        return false;
+    }
+    return true;
+}
+
 void CatToFxi(benchmark::State& state) {
+    if (!UseLoopsOf(state)) {
+        return;
+    }
     const auto text = ProgramText(true);
     std::vector<std::uint8_t> out(text.size());
     for (auto _ : state) {
@@ -42,6 +56,9 @@ void CatToFxi(benchmark::State& state) {
 }
 
 void FxiToCat(benchmark::State& state) {
+    if (!UseLoopsOf(state)) {
+        return;
+    }
     const auto text = ProgramText(false);
     std::vector<std::uint8_t> out(2 * text.size());
     for (auto _ : state) {
@@ -52,8 +69,20 @@ void FxiToCat(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(CatToFxi);
-BENCHMARK(FxiToCat);
+void Memcpy(benchmark::State& state) {
+    const auto text = ProgramText(true);
+    std::vector<std::uint8_t> out(text.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), text.data(), text.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// The argument is the kind of loop: 0 plain, 1 AVX2, 2 AVX-512.
+BENCHMARK(CatToFxi)->DenseRange(0, 2)->ArgName("loops");
+BENCHMARK(FxiToCat)->DenseRange(0, 2)->ArgName("loops");
+BENCHMARK(Memcpy);
 
 } // namespace
 

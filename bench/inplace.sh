@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of the in-place conversion: converts a 256 MiB program text with each
-# command, alternating with "dd bs=64k conv=fsync" plus "mv" of the same file (the cost of merely
-# rewriting it safely), and prints the median time ratio and the peak memory of each command for
-# that file and for a 1 KiB one.
-# Usage: bench/inplace.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to build)
+# Whole-process benchmark of the in-place conversion. For program texts of 4 KiB, 16 MiB and
+# 256 MiB, converts a freshly laid copy with each command, alternating with two ways of merely
+# rewriting the file durably: "dd bs=64k conv=fsync" to a temporary file, "mv" and a sync of the
+# folder, and bench/durable_copy, a static C program that does the same in one process. Prints the
+# median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB.
+# Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
+#   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
+#   same alternation, and the ratio against them is printed too.
+#   VARNEL_BENCH_RUNS="41 15 7" sets the number of runs for each size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-runs=${2:-7}
-size_mib=${VARNEL_BENCH_MIB:-256}
+reference=${2:-}
+read -r -a runs <<<"${VARNEL_BENCH_RUNS:-41 15 7}"
+sizes=(4096 $((16 << 20)) $((256 << 20)))
+names=("4 KiB" "16 MiB" "256 MiB")
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnel-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Program text: lines of 5 to 40 characters, about 10% symbol bytes, CAT newline symbols.
-python3 - "$work/cat.txt" "$size_mib" <<'PY'
+python3 - "$work/cat.txt" $((256 << 20)) <<'PY'
 import random, sys
 random.seed(7)
 symbols = [135, 165, 154, 172, 174, 175, 187, 163, 164, 226, 252, 157, 130]
@@ -23,7 +29,7 @@ for _ in range(4096):
     lines.append(bytes(random.choice(symbols) if random.random() < 0.1 else
                        random.randint(32, 126) for _ in range(n)) + b"\xb7\r\n")
 block = b"".join(lines)
-target = int(sys.argv[2]) << 20
+target = int(sys.argv[2])
 with open(sys.argv[1], "wb") as f:
     written = 0
     while written < target:
@@ -32,37 +38,60 @@ with open(sys.argv[1], "wb") as f:
         written += len(part)
 PY
 "$build/cli/cat2fxi" <"$work/cat.txt" >"$work/fxi.txt"
-head -c 1024 "$work/cat.txt" >"$work/small-cat.txt"
-head -c 1024 "$work/fxi.txt" >"$work/small-fxi.txt"
 
-seconds() { # command... ; prints the wall time of the command
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+# Lays a new copy of source as run.txt, on the disk, then prints the seconds that command takes on
+# it.
+seconds() { # source, command...
+  local source=$1 start end
+  shift
+  rm -f "$work/run.txt"
+  cp "$source" "$work/run.txt"
+  sync
+  start=$EPOCHREALTIME
+  "$@" "$work/run.txt" >/dev/null 2>"$work/errors" || { cat "$work/errors" >&2; return 1; }
+  end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
-copy_safely() { dd if="$1" of="$1.tmp" bs=64k conv=fsync status=none && mv "$1.tmp" "$1"; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+copy_with_dd() {
+  dd if="$1" of="$1.tmp" bs=64k conv=fsync status=none && mv "$1.tmp" "$1" && sync "$(dirname "$1")"
+}
 peak_kib() { # file, command; peak resident memory of converting a copy of file
   cp "$1" "$work/peak.txt"
   /usr/bin/time -f %M "$2" "$work/peak.txt" 2>&1 >/dev/null | tail -n 1
 }
 
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores;" \
+  "$(df -T "$work" | awk 'NR == 2 {print $2}') on $(df "$work" | awk 'NR == 2 {print $1}')"
 for direction in cat2fxi fxi2cat; do
-  source_file=$work/${direction%2*}.txt
-  ratios=()
-  for ((i = 0; i < runs; i++)); do
-    cp "$source_file" "$work/run.txt"; sync
-    ours=$(seconds "$build/cli/$direction" "$work/run.txt")
-    cp "$source_file" "$work/run.txt"; sync
-    base=$(seconds copy_safely "$work/run.txt")
-    ratios+=("$(echo "$ours / $base" | bc -l)")
-    printf '  %s run %d: %.3f s, dd+mv %.3f s\n' "$direction" "$i" "$ours" "$base"
+  for s in 0 1 2; do
+    head -c "${sizes[$s]}" "$work/${direction%2*}.txt" >"$work/source.txt"
+    ours=() dd=() copy=() ref=()
+    for ((i = 0; i < runs[s]; i++)); do
+      ours+=("$(seconds "$work/source.txt" "$build/cli/$direction")")
+      dd+=("$(seconds "$work/source.txt" copy_with_dd)")
+      copy+=("$(seconds "$work/source.txt" "$build/bench/durable_copy")")
+      if [[ -n $reference ]]; then
+        ref+=("$(seconds "$work/source.txt" "$reference/cli/$direction")")
+      fi
+    done
+    o=$(printf '%s\n' "${ours[@]}" | median)
+    d=$(printf '%s\n' "${dd[@]}" | median)
+    c=$(printf '%s\n' "${copy[@]}" | median)
+    line=$(printf '%s %-7s: %.2f ms; dd+mv+sync %.2f ms (ratio %.3f), durable_copy %.2f ms (ratio %.3f)' \
+      "$direction" "${names[$s]}" "$(echo "$o * 1000" | bc -l)" "$(echo "$d * 1000" | bc -l)" \
+      "$(echo "$o / $d" | bc -l)" "$(echo "$c * 1000" | bc -l)" "$(echo "$o / $c" | bc -l)")
+    if [[ -n $reference ]]; then
+      r=$(printf '%s\n' "${ref[@]}" | median)
+      line+=$(printf ', reference %.2f ms (ratio %.3f)' "$(echo "$r * 1000" | bc -l)" \
+        "$(echo "$o / $r" | bc -l)")
+    fi
+    echo "$line, medians of ${runs[$s]}"
   done
-  ratio=$(printf '%s\n' "${ratios[@]}" | median)
-  big=$(peak_kib "$source_file" "$build/cli/$direction")
-  small=$(peak_kib "$work/small-${direction%2*}.txt" "$build/cli/$direction")
-  printf '%s: median ratio %.3f (target <= 1.25); peak memory %d KiB for %d MiB, %d KiB for 1 KiB (difference %d KiB, target <= 1024)\n' \
-    "$direction" "$ratio" "$big" "$size_mib" "$small" $((big - small))
+  head -c 1024 "$work/${direction%2*}.txt" >"$work/small.txt"
+  big=$(peak_kib "$work/${direction%2*}.txt" "$build/cli/$direction")
+  small=$(peak_kib "$work/small.txt" "$build/cli/$direction")
+  echo "$direction peak memory: $big KiB for 256 MiB, $small KiB for 1 KiB (difference $((big - small)) KiB)"
 done
+echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
+  "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB"

@@ -29,4 +29,7 @@ std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
 
 void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
     file_.Write(data, size);
+    if (writeBehind_) {
+        writeBehind_->Written(size);
+    }
 }

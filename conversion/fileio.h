@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "translate.h"
+#include "writebehind.h"
 
 #include <cstdint>
 #include <optional>
@@ -126,6 +127,7 @@ class TemporaryFile : public ByteSink {
     std::string name_;
     File file_;
     bool done_ = false; // placed, or kept as the only whole copy
+    std::optional<WriteBehind> writeBehind_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of a running conversion

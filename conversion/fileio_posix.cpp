@@ -370,6 +370,7 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
                               S_IRUSR | S_IWUSR);
         Check(fd);
         file_ = File(fd, true);
+        writeBehind_.emplace(fd);
     } catch (...) {
         DisarmSignalCleanup();
         throw;
@@ -377,6 +378,7 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
 }
 
 TemporaryFile::~TemporaryFile() {
+    writeBehind_.reset(); // its thread syncs the file until then
     if (!done_) {
         file_ = File();
         ::unlink(name_.c_str());
@@ -415,6 +417,7 @@ void CopyInto(File& from, File& to) {
 } // namespace
 
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    writeBehind_->Finish();
     const FileState& state = input.State();
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last

@@ -46,13 +46,58 @@ std::size_t FxiToCatBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return written;
 }
 
+Loops Fastest() {
+    for (const Loops loops : {Loops::Avx512, Loops::Avx2}) {
+        if (CanRun(loops)) {
+            return loops;
+        }
+    }
+    return Loops::Plain;
+}
+
+// Found out on first use, so that starting a program costs nothing.
+Loops& Active() {
+    static Loops active = Fastest();
+    return active;
+}
+
 } // namespace
+
+bool CanRun(Loops loops) {
+    switch (loops) {
+    case Loops::Plain:
+        return true;
+#if VARNEL_VECTOR_LOOPS
+    case Loops::Avx2:
+        return HaveAvx2Loops();
+    case Loops::Avx512:
+        return HaveAvx512Loops();
+#endif
+    default:
+        return false;
+    }
+}
+
+bool UseLoops(Loops loops) {
+    if (!CanRun(loops)) {
+        return false;
+    }
+    Active() = loops;
+    return true;
+}
 
 std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
     BlockProgress done;
 #if VARNEL_VECTOR_LOOPS
-    if (HaveVectorLoops()) {
-        done = CatToFxiVector(in, n, out);
+    switch (Active()) {
+    case Loops::Avx512:
+        done = CatToFxiAvx512(in, n, out);
+        break;
+    case Loops::Avx2:
+        done = CatToFxiAvx2(in, n, out);
+        break;
+    case Loops::Plain:
+        break;
     }
 #endif
     return done.written + CatToFxiBytes(in + done.read, n - done.read, out + done.written);
@@ -62,8 +107,15 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
                           FxiToCatState& state) {
     BlockProgress done;
 #if VARNEL_VECTOR_LOOPS
-    if (HaveVectorLoops()) {
-        done = FxiToCatVector(in, n, out, state);
+    switch (Active()) {
+    case Loops::Avx512:
+        done = FxiToCatAvx512(in, n, out, state);
+        break;
+    case Loops::Avx2:
+        done = FxiToCatAvx2(in, n, out, state);
+        break;
+    case Loops::Plain:
+        break;
     }
 #endif
     return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);

@@ -7,6 +7,16 @@
 
 enum class Direction { CatToFxi, FxiToCat };
 
+// The kinds of conversion loop, all with the same results: one byte a step, 32 bytes a step on
+// x86-64 processors with AVX2, 64 on those with AVX-512 VBMI2. The conversions use the fastest
+// one the processor runs.
+enum class Loops { Plain, Avx2, Avx512 };
+
+bool CanRun(Loops loops);
+// Makes the conversions use loops from now on, so that tests and benchmarks can reach each kind.
+// Returns false, and changes nothing, where the processor cannot run them.
+bool UseLoops(Loops loops);
+
 // CAT text to FXI text: every newline symbol is dropped, every other byte translated. Writes at
 // most n bytes to out and returns how many.
 std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out);

@@ -7,9 +7,9 @@
 #include <array>
 #include <immintrin.h>
 
-// The translation of 32 bytes at once: a byte table is 16 rows of 16 entries, and PSHUFB looks
-// up bytes in one row by their low nibble. Each row that is not the identity is looked up and
-// its results are taken for the bytes whose high nibble selects that row.
+// The AVX2 loops. The translation of 32 bytes at once: a byte table is 16 rows of 16 entries, and
+// PSHUFB looks up bytes in one row by their low nibble. Each row that is not the identity is looked
+// up and its results are taken for the bytes whose high nibble selects that row.
 //
 // Dropping (CAT to FXI) and inserting (FXI to CAT) newline symbols works on 8 bytes at a time:
 // a table gives, for each pattern of 8 bits, the PSHUFB control that closes the gaps or opens
@@ -133,13 +133,13 @@ inline unsigned GroupMask(unsigned mask, int g) {
 
 } // namespace
 
-bool HaveVectorLoops() {
+bool HaveAvx2Loops() {
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return have;
 }
 
-[[VECTOR_TARGET]] BlockProgress CatToFxiVector(const std::uint8_t* in, std::size_t n,
-                                               std::uint8_t* out) {
+[[VECTOR_TARGET]] BlockProgress CatToFxiAvx2(const std::uint8_t* in, std::size_t n,
+                                             std::uint8_t* out) {
     BlockProgress p;
     const __m256i newline = _mm256_set1_epi8(static_cast<char>(NewlineSymbol));
     for (; p.read + 32 <= n; p.read += 32) {
@@ -156,8 +156,8 @@ bool HaveVectorLoops() {
     return p;
 }
 
-[[VECTOR_TARGET]] BlockProgress FxiToCatVector(const std::uint8_t* in, std::size_t n,
-                                               std::uint8_t* out, FxiToCatState& state) {
+[[VECTOR_TARGET]] BlockProgress FxiToCatAvx2(const std::uint8_t* in, std::size_t n,
+                                             std::uint8_t* out, FxiToCatState& state) {
     BlockProgress p;
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');

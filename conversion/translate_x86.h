@@ -1,6 +1,6 @@
-// The conversion loops for x86-64 processors with AVX2: 32 bytes a step, with the same results as
-// the plain loops. Each converts the leading whole 32-byte steps of the input and says how far it
-// got; the caller finishes the rest byte by byte.
+// The conversion loops for x86-64 processors: 32 bytes a step with AVX2, 64 with AVX-512, with the
+// same results as the plain loops. Each converts the leading whole steps of the input and says how
+// far it got; the caller finishes the rest byte by byte.
 #pragma once
 
 #include "translate.h"
@@ -13,11 +13,16 @@ struct BlockProgress {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VARNEL_VECTOR_LOOPS 1
 
-// True when this processor can run the loops below.
-bool HaveVectorLoops();
+// True when this processor can run the AVX2 loops.
+bool HaveAvx2Loops();
+BlockProgress CatToFxiAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+BlockProgress FxiToCatAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                           FxiToCatState& state);
 
-BlockProgress CatToFxiVector(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-BlockProgress FxiToCatVector(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+// True when this processor can run the AVX-512 loops (VBMI lookups, VBMI2 compress and expand).
+bool HaveAvx512Loops();
+BlockProgress CatToFxiAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+BlockProgress FxiToCatAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                              FxiToCatState& state);
 #else
 #define VARNEL_VECTOR_LOOPS 0

@@ -55,8 +55,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
 [ -z "$(field Homepage)" ] || fail "has a Homepage"
 depends=$(field Depends)
-needed=(libc6 libstdc++6)
-$gui && needed+=(libqt6widgets6 libqt6svg6)
+# The commands are linked statically and need no package; the program needs the C and C++ run
+# time and Qt.
+needed=()
+$gui && needed+=(libc6 libstdc++6 libqt6widgets6 libqt6svg6)
 for package in "${needed[@]}"; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: $depends"
 done

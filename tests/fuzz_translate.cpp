@@ -1,5 +1,6 @@
 // libFuzzer target: the streaming conversion, fed in pieces of random sizes, must give exactly what
-// a plain byte-by-byte model of the conversion gives for the whole text.
+// a plain byte-by-byte model of the conversion gives for the whole text, with every kind of loop
+// the processor runs.
 #include "guard.h"
 #include "streams.h"
 #include "tokens.h"
@@ -83,19 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes text(data + 1 + count, data + size);
 
     const Bytes expected = Model(direction, text);
-    PiecewiseSource source(text, pieces);
-    CollectingSink sink;
-    ConvertStream(direction, source, sink);
-    if (sink.bytes != expected) {
-        std::abort();
-    }
-    // Judged in the same pass, the conversion itself unchanged.
-    PiecewiseSource judged(text, pieces);
-    CollectingSink judgedSink;
-    TextJudge judge(direction);
-    ConvertStream(direction, judged, judgedSink, &judge);
-    if (judgedSink.bytes != expected || judge.Verdict() != ModelJudgement(direction, text)) {
-        std::abort();
+    for (const Loops loops : {Loops::Plain, Loops::Avx2, Loops::Avx512}) {
+        if (!UseLoops(loops)) {
+            continue;
+        }
+        PiecewiseSource source(text, pieces);
+        CollectingSink sink;
+        ConvertStream(direction, source, sink);
+        if (sink.bytes != expected) {
+            std::abort();
+        }
+        // Judged in the same pass, the conversion itself unchanged.
+        PiecewiseSource judged(text, pieces);
+        CollectingSink judgedSink;
+        TextJudge judge(direction);
+        ConvertStream(direction, judged, judgedSink, &judge);
+        if (judgedSink.bytes != expected || judge.Verdict() != ModelJudgement(direction, text)) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "tokens.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -20,8 +21,8 @@ struct Case {
     Bytes in, out;
 };
 
-TEST(Translate, CatToFxi) {
-    const Case cases[] = {
+const std::vector<Case>& CatToFxiCases() {
+    static const std::vector<Case> cases = {
         {"symbols translated, newline symbols dropped", B({'2', 135, 'A', 183, 13, 10}),
          B({'2', 222, 'A', 13, 10})},
         {"a newline symbol inside a line", B({'A', 183, 'B'}), B({'A', 'B'})},
@@ -31,13 +32,11 @@ TEST(Translate, CatToFxi) {
         {"text ends at 0x1A", B({'A', 26, 'B', 135}), B({'A'})},
         {"0x1A first", B({26, 'A'}), B({})},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Convert(Direction::CatToFxi, c.in), c.out) << c.what;
-    }
+    return cases;
 }
 
-TEST(Translate, FxiToCat) {
-    const Case cases[] = {
+const std::vector<Case>& FxiToCatCases() {
+    static const std::vector<Case> cases = {
         {"symbols translated, newline symbol added", B({'2', 222, 'A', 13, 10}),
          B({'2', 135, 'A', 183, 13, 10})},
         {"first line end of a text gets one", B({13, 10, 13, 10, 'A'}),
@@ -49,7 +48,21 @@ TEST(Translate, FxiToCat) {
         {"empty", B({}), B({})},
         {"text ends at 0x1A", B({'A', 13, 26, 10}), B({'A', 183, 13})},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+const std::vector<Case>& CasesOf(Direction direction) {
+    return direction == Direction::CatToFxi ? CatToFxiCases() : FxiToCatCases();
+}
+
+TEST(Translate, CatToFxi) {
+    for (const Case& c : CatToFxiCases()) {
+        EXPECT_EQ(Convert(Direction::CatToFxi, c.in), c.out) << c.what;
+    }
+}
+
+TEST(Translate, FxiToCat) {
+    for (const Case& c : FxiToCatCases()) {
         EXPECT_EQ(Convert(Direction::FxiToCat, c.in), c.out) << c.what;
     }
 }
@@ -81,6 +94,95 @@ TEST(Translate, ResultDoesNotDependOnHowTheInputArrives) {
     EXPECT_EQ(Convert(Direction::FxiToCat, B({'A', 13, 10, 'B'}), {2, 2}),
               B({'A', 183, 13, 10, 'B'}));
 }
+
+// Runs a test with each kind of loop the processor can run, and the fastest again afterwards.
+class EachLoops : public testing::TestWithParam<Loops> {
+  protected:
+    void SetUp() override {
+        if (!UseLoops(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run these loops";
+        }
+    }
+    void TearDown() override {
+        for (const Loops loops : {Loops::Avx512, Loops::Avx2, Loops::Plain}) {
+            if (UseLoops(loops)) {
+                break;
+            }
+        }
+    }
+};
+
+// Program text made to hit the vector loops' edges: runs of line ends in every order and length,
+// newline symbols alone and in runs, at every place within a vector step.
+Bytes EdgyText(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::uint8_t pieces[][4] = {{13, 10},     {10},          {13},  {10, 13},
+                                      {13, 13, 10}, {183, 13, 10}, {183}, {183, 183},
+                                      {135, 'A'},   {222},         {'x'}};
+    Bytes text;
+    while (text.size() < size) {
+        if (random() % 3 == 0) {
+            const auto& piece = pieces[random() % std::size(pieces)];
+            for (const std::uint8_t b : piece) {
+                if (b != 0) {
+                    text.push_back(b);
+                }
+            }
+        } else {
+            const auto b = static_cast<std::uint8_t>(random());
+            text.push_back(b == EndOfText ? 'y' : b);
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+// The cases above at every place within and across a vector step, amid letters that pass
+// unchanged.
+TEST_P(EachLoops, GiveTheCasesResultsWhereverTheyStand) {
+    for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+        for (const Case& c : CasesOf(direction)) {
+            const bool endsText = std::find(c.in.begin(), c.in.end(), EndOfText) != c.in.end();
+            for (std::size_t before = 0; before <= 70; ++before) {
+                Bytes in(before, 'x');
+                in.insert(in.end(), c.in.begin(), c.in.end());
+                in.insert(in.end(), 70, 'y');
+                Bytes out(before, 'x');
+                out.insert(out.end(), c.out.begin(), c.out.end());
+                out.insert(out.end(), endsText ? 0 : 70, 'y');
+                EXPECT_EQ(Convert(direction, in), out) << c.what << ", after " << before;
+            }
+        }
+    }
+}
+
+TEST_P(EachLoops, GiveWhatThePlainLoopsGive) {
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        // Lengths around the step sizes, and texts whose vector part ends inside a line-end run.
+        const Bytes text = EdgyText(seed < 20 ? seed * 7 + 60 : 5000 + seed * 37, seed);
+        for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+            UseLoops(Loops::Plain);
+            const Bytes expected = Convert(direction, text, {1 << 20});
+            const Bytes expectedInPieces = Convert(direction, text, {33, 64, 95, 1});
+            UseLoops(GetParam());
+            EXPECT_EQ(Convert(direction, text, {1 << 20}), expected) << "seed " << seed;
+            EXPECT_EQ(Convert(direction, text, {33, 64, 95, 1}), expectedInPieces)
+                << "seed " << seed;
+        }
+    }
+    // A whole step of line ends after one that ended with a line end gets no newline symbol.
+    const Bytes lineEnds(128, 10);
+    EXPECT_EQ(Convert(Direction::FxiToCat, lineEnds, {64}).size(), 129u);
+    EXPECT_EQ(Convert(Direction::CatToFxi, Bytes(128, 183)), B({}));
+}
+
+std::string LoopsName(const testing::TestParamInfo<Loops>& loops) {
+    const char* const names[] = {"Plain", "Avx2", "Avx512"};
+    return names[static_cast<int>(loops.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Translate, EachLoops,
+                         testing::Values(Loops::Plain, Loops::Avx2, Loops::Avx512), LoopsName);
 
 TEST(Translate, ReadingStopsAtTheEndOfText) {
     Bytes text(300'000, 'A');
