@@ -22,12 +22,8 @@ TApplication::TApplication(int& argc, char** argv)
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
-// The windows go before the objects they render, the last made first.
 TApplication::~TApplication() {
-    while (!made_.empty()) {
-        made_.back().window.reset();
-        made_.pop_back();
-    }
+    forms_.Clear();
     Application = nullptr;
 }
 
@@ -40,7 +36,7 @@ std::unique_ptr<QWidget> MakeWindow(TInfoForm& form) {
 }
 
 QWidget* TApplication::Window(const TForm& form) const {
-    return windows_.at(&form);
+    return forms_.WindowOf(form);
 }
 
 void TApplication::Run(const std::function<void()>& handler) {
@@ -50,7 +46,7 @@ void TApplication::Run(const std::function<void()>& handler) {
 bool TApplication::Execute(TOpenDialog& dialog) {
     FileDialog*& made = dialogs_[&dialog];
     if (made == nullptr) {
-        made = new FileDialog(dialog, made_.front().window.get());
+        made = new FileDialog(dialog, forms_.Main());
     }
     return made->Execute(dialog);
 }

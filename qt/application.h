@@ -3,6 +3,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "formset.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -29,11 +30,7 @@ class TApplication : public QApplication, public Desktop {
     // Creates a window and its design-side object, both living until the program ends; the
     // first one is the main window.
     template <typename Form> void CreateForm(Form*& reference) {
-        auto form = std::make_unique<Form>(static_cast<Desktop&>(*this));
-        reference = form.get();
-        std::unique_ptr<QWidget> window = MakeWindow(*form);
-        windows_.emplace(form.get(), window.get());
-        made_.push_back({std::move(form), std::move(window)});
+        forms_.Create(reference, *this, [](Form& form) { return MakeWindow(form); });
     }
 
     // The window made for a design-side object.
@@ -53,14 +50,8 @@ class TApplication : public QApplication, public Desktop {
     void Beep() override;
 
   private:
-    struct Made {
-        std::unique_ptr<TForm> form;
-        std::unique_ptr<QWidget> window;
-    };
-
     QString title_;
-    std::vector<Made> made_;
-    std::map<const TForm*, QWidget*> windows_;
+    FormSet<QWidget> forms_;
     std::map<const TOpenDialog*, FileDialog*> dialogs_;
 };
 

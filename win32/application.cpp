@@ -88,12 +88,8 @@ TApplication::TApplication() : title_(ApplicationTitle(ProgramFile())) {
     ::InitCommonControlsEx(&controls);
 }
 
-// The windows go before the objects they render, the last made first.
 TApplication::~TApplication() {
-    while (!made_.empty()) {
-        made_.back().window.reset();
-        made_.pop_back();
-    }
+    forms_.Clear();
     Application = nullptr;
 }
 
@@ -106,11 +102,11 @@ std::unique_ptr<FormWindow> MakeWindow(TInfoForm& form) {
 }
 
 FormWindow* TApplication::Window(const TForm& form) const {
-    return windows_.at(&form);
+    return forms_.WindowOf(form);
 }
 
 FormWindow* TApplication::MainForm() const {
-    return made_.empty() ? nullptr : made_.front().window.get();
+    return forms_.Main();
 }
 
 // Keys for a window of the program go through the dialog navigation first.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "formset.h"
 #include "window.h"
 
 #include <functional>
@@ -31,11 +32,7 @@ class TApplication : public Desktop {
     // Creates a window and its design-side object, both living until the program ends; the
     // first one is the main window.
     template <typename Form> void CreateForm(Form*& reference) {
-        auto form = std::make_unique<Form>(static_cast<Desktop&>(*this));
-        reference = form.get();
-        std::unique_ptr<FormWindow> window = MakeWindow(*form);
-        windows_.emplace(form.get(), window.get());
-        made_.push_back({std::move(form), std::move(window)});
+        forms_.Create(reference, *this, [](Form& form) { return MakeWindow(form); });
     }
 
     // The window made for a design-side object.
@@ -62,16 +59,10 @@ class TApplication : public Desktop {
     void Beep() override;
 
   private:
-    struct Made {
-        std::unique_ptr<TForm> form;
-        std::unique_ptr<FormWindow> window;
-    };
-
     void Dispatch(MSG& message);
 
     std::string title_;
-    std::vector<Made> made_;
-    std::map<const TForm*, FormWindow*> windows_;
+    FormSet<FormWindow> forms_;
 };
 
 extern TApplication* Application;
