@@ -1,24 +1,11 @@
 # The Debian package: `cpack -G DEB` in a build folder packs what `cmake --install` puts in place,
 # under /usr, into varnel_<version>_<architecture>.deb.
 
-# Debian's copyright file, in its machine-readable format: the holder from LICENSE's copyright
-# line and the licence text after it, each line indented by one space and "." for an empty line.
-# Debian names the MIT licence "Expat".
+# Debian's copyright file: what the program is, who holds its copyright, and the licence.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-string(REGEX REPLACE "^Copyright \\(c\\) " "" copyright_holder "${VARNEL_COPYRIGHT}")
-string(REGEX REPLACE ".*\nCopyright [^\n]*\n" "" license_terms "${license}")
-string(STRIP "${license_terms}" license_terms)
-string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
-string(REPLACE "\n" "\n " license_terms "${license_terms}")
-file(CONFIGURE OUTPUT copyright @ONLY CONTENT
-     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: ${PROJECT_NAME}
+file(CONFIGURE OUTPUT copyright @ONLY CONTENT "${PROJECT_NAME}: ${PROJECT_DESCRIPTION}.
 
-Files: *
-Copyright: @copyright_holder@
-License: Expat
- @license_terms@
-")
+@license@")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varnel)
 
 set(VARNEL_MAINTAINER "The Varnel developers <varnel@example.org>"

@@ -66,10 +66,9 @@ done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-head -n 1 "$root/usr/share/doc/varnel/copyright" | grep -q '^Format: ' ||
-  fail "copyright file is not in the machine-readable format"
-grep -q '^License: Expat$' "$root/usr/share/doc/varnel/copyright" ||
-  fail "copyright file names no licence"
+grep -q '^Copyright (c) .* The Varnel developers$' "$root/usr/share/doc/varnel/copyright" &&
+  grep -q '^MIT License$' "$root/usr/share/doc/varnel/copyright" ||
+  fail "copyright file names no holder or licence"
 for program in cat2fxi fxi2cat; do
   "$root/usr/bin/$program" --version | grep -q "^License " || fail "$program --version fails"
   printf '\207' | "$root/usr/bin/$program" >/dev/null || fail "$program does not convert"
