@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation)
 if [ "${1:-}" = --test ]; then
   packages+=(
-    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
     xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
     dpkg-dev file groff-base
   )

@@ -19,6 +19,9 @@ build() { # folder, extra cmake options...
   cmake --build "$1" -j "$jobs"
 }
 
+echo "== source layout (clang-format)"
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+
 passed=0
 run_tests() { # build folder; adds the tests it ran to passed, stops at a failure
   local log
