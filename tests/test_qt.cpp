@@ -6,6 +6,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "application.h"
+#include "form_windows.h"
 #include "infowindow.h"
 #include "mainwindow.h"
 #include "render.h"
@@ -39,26 +40,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The Qt windows of the six forms, made at start.
-MainWindow* Window1;
-InfoWindow *Window2, *Window3, *Window4, *Window5, *Window6;
-
-void FindWindows() {
-    Window1 = static_cast<MainWindow*>(Application->Window(*Form1));
-    const auto info = [](TInfoForm* form) {
-        return static_cast<InfoWindow*>(Application->Window(*form));
-    };
-    Window2 = info(Form2);
-    Window3 = info(Form3);
-    Window4 = info(Form4);
-    Window5 = info(Form5);
-    Window6 = info(Form6);
-}
-
-std::vector<InfoWindow*> InfoWindows() {
-    return {Window2, Window3, Window4, Window5, Window6};
-}
 
 class Windows : public ::testing::Test {
   protected:

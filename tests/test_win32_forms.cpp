@@ -2,6 +2,7 @@
 // through the program's own message loop and dialog navigation, modal windows are handled from a
 // timer as they come, and texts are read back from the controls.
 #include "application.h"
+#include "form_windows.h"
 #include "forms.h"
 #include "infowindow.h"
 #include "mainwindow.h"
@@ -16,25 +17,6 @@
 #include <windows.h>
 
 namespace {
-
-MainWindow* Window1;
-InfoWindow *Window2, *Window3, *Window4, *Window5, *Window6;
-
-void FindWindows() {
-    Window1 = static_cast<MainWindow*>(Application->Window(*Form1));
-    const auto info = [](TInfoForm* form) {
-        return static_cast<InfoWindow*>(Application->Window(*form));
-    };
-    Window2 = info(Form2);
-    Window3 = info(Form3);
-    Window4 = info(Form4);
-    Window5 = info(Form5);
-    Window6 = info(Form6);
-}
-
-std::vector<InfoWindow*> InfoWindows() {
-    return {Window2, Window3, Window4, Window5, Window6};
-}
 
 // Handles the messages of the program until done says so, five seconds at most.
 bool WaitFor(const std::function<bool()>& done) {
