@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <thread>
 #include <windows.h>
 
 namespace {
@@ -957,6 +958,82 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         EXPECT_EQ(ToolTipOf(button).find("Convert a text file from " + what), 0U);
         EXPECT_TRUE(ToolTipOf(button).ends_with("right click to convert the clipboard"));
     }
+}
+
+// Another program holds the clipboard open until released, from a thread of its own.
+class ClipboardHolder {
+  public:
+    ClipboardHolder() : released_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        const HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, opened] {
+            EXPECT_TRUE(::OpenClipboard(nullptr));
+            ::SetEvent(opened);
+            ::WaitForSingleObject(released_, INFINITE);
+            ::CloseClipboard();
+        });
+        ::WaitForSingleObject(opened, INFINITE);
+        ::CloseHandle(opened);
+    }
+    ~ClipboardHolder() {
+        if (timer_ != nullptr) {
+            ::DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        }
+        Release();
+        thread_.join();
+        ::CloseHandle(released_);
+    }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    void Release() { ::SetEvent(released_); }
+    // Releases it after a while, as another program does.
+    void ReleaseAfter(DWORD milliseconds) {
+        ::CreateTimerQueueTimer(&timer_, nullptr, Released, this, milliseconds, 0,
+                                WT_EXECUTEONLYONCE);
+    }
+
+  private:
+    static void CALLBACK Released(void* self, BOOLEAN) {
+        static_cast<ClipboardHolder*>(self)->Release();
+    }
+
+    HANDLE released_;
+    HANDLE timer_ = nullptr;
+    std::thread thread_;
+};
+
+// The clipboard that another program holds open for a moment is waited for; one that it keeps
+// open is left alone with an error box.
+TEST_F(Windows, AClipboardHeldOpenElsewhereIsWaitedForBriefly) {
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    SetClipboard(cat);
+    const BeepCounter beeps;
+    {
+        ClipboardHolder holder;
+        holder.ReleaseAfter(150);
+        const ModalScript noErrorBox({});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+    }
+    EXPECT_EQ(Clipboard(), "2\u00DEA\r\n");
+    EXPECT_EQ(beeps.count(), 1);
+
+    SetClipboard(cat);
+    std::string error;
+    {
+        ClipboardHolder holder;
+        const ModalScript script({[&](HWND box) {
+            error = MessageOf(box);
+            holder.Release();
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+        WaitFor([&] { return !error.empty() && ::IsWindowEnabled(Window1->Handle()); });
+    }
+    EXPECT_EQ(error, "Another program holds the clipboard open; nothing was converted.");
+    EXPECT_EQ(Clipboard(), cat);
+    EXPECT_EQ(beeps.count(), 1);
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
