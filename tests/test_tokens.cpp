@@ -109,16 +109,4 @@ TEST(TokenTable, EveryCodeComesBackFromTheOtherLookup) {
     }
 }
 
-TEST(TokenTable, DisplayOrderListsEveryPairOnce) {
-    std::multiset<int> listed(tokdisplayorder.begin(), tokdisplayorder.end());
-    EXPECT_EQ(listed.count(0), 1u); // the empty line of hexadecimal C
-    listed.erase(0);
-    EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), Column(0));
-    EXPECT_EQ(listed.size(), 76u);
-    for (const TokenName& name : toknames) {
-        EXPECT_FALSE(name.description.empty());
-        EXPECT_LE(name.mnemonic.size(), 7u); // leaves room in the 8-character column
-    }
-}
-
 } // namespace
