@@ -22,7 +22,8 @@ inline constexpr int NoCode = -1;
 // Every symbol the lookups translate, in the order the character-code window lists them. No code
 // occurs twice in a column, but many values stand in both columns for different symbols (135 is
 // the CAT assignment arrow and the FXI unary minus), so a byte is translated once and never looked
-// up again.
+// up again. A new symbol is one more line here, where the window is to list it; everything else
+// (tokarr, the byte tables, the window's rows) follows from this list.
 inline constexpr Token Tokens[] = {
     {172, 225, "<>", "not equal"},
     {174, 224, "<=", "less than or equal"},
