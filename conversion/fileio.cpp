@@ -1,6 +1,56 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
+#include <cstring>
+#include <vector>
+
+EInOutError LeftoverTemporaryError(const std::string& temporary) {
+    return EInOutError(TemporaryExists,
+                       temporary +
+                           " is there from an earlier conversion; if that was interrupted, it "
+                           "holds the whole converted text. Move it away or delete it, then "
+                           "convert again");
+}
+
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
+    return EInOutError(e.ErrorCode(),
+                       std::string(e.what()) + "; the converted text is kept in " + temporary);
+}
+
+EInOutError ForeignTemporaryError(const std::string& temporary) {
+    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + temporary +
+                                      " is not the file this conversion wrote, so nothing was "
+                                      "put in place");
+}
+
+namespace {
+
+// Reads until buffer is full or the source ends; returns how many bytes it got.
+std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size) {
+    std::size_t got = 0;
+    for (std::size_t n; got < size && (n = source.Read(buffer + got, size - got)) > 0;) {
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+bool SameBytesToEnd(ByteSource& a, ByteSource& b) {
+    constexpr std::size_t Block = std::size_t{64} * 1024;
+    std::vector<std::uint8_t> left(Block);
+    std::vector<std::uint8_t> right(Block);
+    for (;;) {
+        const std::size_t n = ReadFull(a, left.data(), Block);
+        if (ReadFull(b, right.data(), Block) != n || std::memcmp(left.data(), right.data(), n)) {
+            return false;
+        }
+        if (n < Block) {
+            return true;
+        }
+    }
+}
+
 File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
     other.owned_ = false;
 }

@@ -26,12 +26,31 @@ EInOutError SystemError(int err);
 // error 32" (the Windows code for a sharing violation).
 inline constexpr int FileInUse = 32;
 
+// The code of a file refused because its temporary file's name is taken already, by a leftover
+// of an earlier conversion or by anything else: 183, the Windows code for a name that exists.
+inline constexpr int TemporaryExists = 183;
+
+// The refusal of a file whose temporary file is there before the conversion starts. It is never
+// removed: after an interrupted write-back it holds the only complete converted text.
+EInOutError LeftoverTemporaryError(const std::string& temporary);
+
+// The failure e once the input is being rewritten, saying that the temporary file stays and
+// holds the whole converted text.
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary);
+
+// "I/O error 32" for a temporary file whose name another file has taken meanwhile: nothing is put
+// in place.
+EInOutError ForeignTemporaryError(const std::string& temporary);
+
 // What tells one file from another: the same key means the same file, under any of its names.
 struct FileKey {
     std::uint64_t device = 0;
     std::uint64_t index = 0;
     bool operator==(const FileKey&) const = default;
 };
+
+// True when a and b, each read from where it stands to its end, hold the same bytes.
+bool SameBytesToEnd(ByteSource& a, ByteSource& b);
 
 // The key of the file that name refers to, through links; none if it cannot be looked up.
 std::optional<FileKey> KeyOf(const std::string& name);

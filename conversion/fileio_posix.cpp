@@ -37,7 +37,7 @@ EInOutError SystemError(int err) {
         return EInOutError(101);
     default:
         // Never a table message: EIO is 5 on Linux but is no access error.
-        return EInOutError(err, "I/O error " + std::to_string(err));
+        return NumberedError(err);
     }
 }
 
@@ -469,8 +469,7 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
         original.Close();
     } catch (const EInOutError& e) {
         done_ = true;
-        throw EInOutError(e.ErrorCode(),
-                          std::string(e.what()) + "; the converted text is kept in " + name_);
+        throw KeptIn(e, name_);
     }
     file_ = File();
     done_ = true;

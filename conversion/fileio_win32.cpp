@@ -23,7 +23,7 @@ EInOutError SystemError(int err) {
         return EInOutError(101);
     default:
         // Never a table message: 100, 101 and 106 are other errors on Windows.
-        return EInOutError(err, "I/O error " + std::to_string(err));
+        return NumberedError(err);
     }
 }
 
@@ -177,12 +177,6 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
     FILE_DISPOSITION_INFO disposition{remove};
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                         sizeof disposition) != 0;
-}
-
-// A failure after which the temporary file holds the only complete converted text, and stays.
-EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
-    return EInOutError(e.ErrorCode(),
-                       std::string(e.what()) + "; the converted text is kept in " + temporary);
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
