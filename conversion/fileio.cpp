@@ -85,15 +85,21 @@ void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void FolderSyncs::Add(const std::string& folder) {
+void GroupEnd::SyncFolder(const std::string& folder) {
     if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
         folders_.push_back(folder);
     }
 }
 
 #ifdef _WIN32
-// On Windows PutInPlaceOf does all of it.
-void FolderSyncs::SyncAll() {}
+// On Windows PutInPlaceOf does all of it, one file after another.
+void GroupEnd::Finish() noexcept {}
 void TemporaryFile::StartStoring() {}
 void TemporaryFile::Settle(InputFile&) {}
+
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    for (std::size_t i = 0; i < count; ++i) {
+        job(i);
+    }
+}
 #endif

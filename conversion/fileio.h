@@ -8,6 +8,7 @@
 #include "writebehind.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,17 +125,35 @@ class InputFile : public ByteSource {
     FileState state_;
 };
 
-// The folders in which a group of conversions replaced files, each synced once at the end so that
-// the renames are durable.
-class FolderSyncs {
+// What a group of conversions leaves for its end, done for all of its files at once: removing
+// the replaced files, which the system frees slowly, and syncing each folder once so that the
+// renames are durable. Finish runs when it goes too.
+class GroupEnd {
   public:
-    void Add(const std::string& folder);
+    GroupEnd() = default;
+    GroupEnd(const GroupEnd&) = delete;
+    GroupEnd& operator=(const GroupEnd&) = delete;
+    ~GroupEnd() { Finish(); }
+
+    // Removes name unless another file has taken it meanwhile.
+    void Remove(const std::string& name, const FileKey& key) { removals_.push_back({name, key}); }
+    void SyncFolder(const std::string& folder);
     // A folder that cannot be synced is passed over: its renames have happened either way.
-    void SyncAll();
+    void Finish() noexcept;
 
   private:
+    struct Removal {
+        std::string name;
+        FileKey key;
+    };
+    std::vector<Removal> removals_;
     std::vector<std::string> folders_;
 };
+
+// Runs job(0) to job(count - 1), a few at a time on threads of their own that take no signals:
+// for steps that wait on the disk, which then does the work of many files together. job must not
+// throw.
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 
 // The converted text, written beside the input under the input's name followed by "contmp". A
 // file of that name that is there already, whatever it is, refuses the conversion and stays. The
@@ -162,8 +181,8 @@ class TemporaryFile : public ByteSink {
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
-    // Leaves the sync of the input's folder to folders, for a group of files in few folders.
-    void SyncFolderLater(FolderSyncs& folders) { folders_ = &folders; }
+    // Leaves the removal of the replaced file and the sync of the folder to the end of a group.
+    void EndWith(GroupEnd& end) { end_ = &end; }
     // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
     // keep: the system clears them when another user writes a file and lets only its owner set
     // them again.
@@ -182,7 +201,7 @@ class TemporaryFile : public ByteSink {
     bool settled_ = false; // Settle has run
     bool keepsIdentity_ = false;
     bool done_ = false; // placed, or kept as the only whole copy
-    FolderSyncs* folders_ = nullptr;
+    GroupEnd* end_ = nullptr;
     std::uint32_t lostBits_ = 0;
     std::optional<WriteBehind> writeBehind_;
 };

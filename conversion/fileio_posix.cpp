@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -514,10 +515,41 @@ void SyncFolder(const std::string& name) {
 
 } // namespace
 
-void FolderSyncs::SyncAll() {
-    for (const std::string& folder : folders_) {
-        SyncFolder(folder);
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    // Enough syncs at once for the disk to store them together, on a machine shared with others.
+    constexpr std::size_t Threads = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            job(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    {
+        // The signals stay with the thread that holds them back while it replaces a file.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
+            threads.emplace_back(work);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void GroupEnd::Finish() noexcept {
+    AtOnce(removals_.size(), [this](std::size_t i) {
+        if (KeyAt(removals_[i].name) == removals_[i].key) {
+            ::unlink(removals_[i].name.c_str());
+        }
+    });
+    removals_.clear();
+    AtOnce(folders_.size(), [this](std::size_t i) { ::SyncFolder(folders_[i]); });
     folders_.clear();
 }
 
@@ -587,7 +619,14 @@ void TemporaryFile::Rename(InputFile& input) {
                                   RENAME_EXCHANGE));
                 throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
             }
-            ::unlink(name_.c_str()); // the old file
+            // The old file, closed first so that the system frees it at once: the file is
+            // replaced, so its lock has done its work.
+            input.file() = File();
+            if (end_ != nullptr) {
+                end_->Remove(name_, input.State().key);
+            } else {
+                ::unlink(name_.c_str());
+            }
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));
@@ -599,8 +638,8 @@ void TemporaryFile::Rename(InputFile& input) {
     }
     // The rename itself is durable once the folder is synced. It has happened either way, so a
     // failure here is not reported as a failed conversion.
-    if (folders_ != nullptr) {
-        folders_->Add(FolderOf(input.Name()));
+    if (end_ != nullptr) {
+        end_->SyncFolder(FolderOf(input.Name()));
     } else {
         SyncFolder(FolderOf(input.Name()));
     }
