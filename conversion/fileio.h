@@ -5,10 +5,10 @@
 
 #include "errors.h"
 #include "translate.h"
-#include "writebehind.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +51,25 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
 };
 
+// The key of the file that name refers to, through links; none if it cannot be looked up.
+std::optional<FileKey> KeyOf(const std::string& name);
+
 // True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b);
 
-// The key of the file that name refers to, through links; none if it cannot be looked up.
-std::optional<FileKey> KeyOf(const std::string& name);
+// What a conversion keeps of the file it replaces, and what shows that the file changed.
+struct FileState {
+    FileKey key;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in nanoseconds
+    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
+                               // the file attributes
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t links = 1;
+};
+
+class WriteBehind;
 
 // An open file, closed when it goes out of scope.
 class File : public ByteSource, public ByteSink {
@@ -74,9 +88,13 @@ class File : public ByteSource, public ByteSink {
     // Waits until the written data is on the disk.
     void Sync();
     void Close();
+    // Moves to the start of the file.
+    void Rewind();
+    // Cuts the file off where it stands.
+    void CutHere();
+    FileState State() const;
 
     NativeHandle handle() const { return handle_; }
-    bool IsOpen() const;
 
   private:
     // Closes the handle if it is owned, without looking at the result; the system's part.
@@ -86,21 +104,17 @@ class File : public ByteSource, public ByteSink {
     bool owned_ = false;
 };
 
+// Copies the whole of from into to, from the start, and cuts to to that length: a write-back.
+void CopyInto(File& from, File& to);
+
+// Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
+// (the same file), and nobody has written to it since it was synced: another program that
+// truncated, extended or wrote into it during the write-back.
+void CheckWrittenBack(File& text, File& reader, const File& written);
+
 // True when standard output is the very file that standard input reads: the filter would then
 // read its own output and grow the file without end.
 bool StandardOutputIsInput();
-
-// What a conversion keeps of the file it replaces, and what shows that the file changed.
-struct FileState {
-    FileKey key;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0; // in nanoseconds
-    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
-                               // the file attributes
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint32_t links = 1;
-};
 
 // The file a conversion reads and then replaces: the target of a symbolic link, opened for
 // reading without blocking on a special file, locked against other conversions for as long as it
@@ -203,7 +217,7 @@ class TemporaryFile : public ByteSink {
     bool done_ = false; // placed, or kept as the only whole copy
     GroupEnd* end_ = nullptr;
     std::uint32_t lostBits_ = 0;
-    std::optional<WriteBehind> writeBehind_;
+    std::unique_ptr<WriteBehind> writeBehind_; // none where the system has none
 };
 
 inline constexpr std::uint32_t SetUserId = 04000;

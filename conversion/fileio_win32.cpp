@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include "utf16.h"
+#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,17 +141,6 @@ std::string ResolveLinks(const std::string& name) {
     return Narrow(target);
 }
 
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-    }
-    Check(::SetEndOfFile(to.handle()));
-}
-
 // Set while the input is being replaced: an interrupt then waits until that is done, so that the
 // replacement is not left half way.
 std::atomic<bool> replacing{false};
@@ -249,6 +239,18 @@ void File::Close() {
     if (owned) {
         Check(::CloseHandle(handle_));
     }
+}
+
+void File::Rewind() {
+    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
+void File::CutHere() {
+    Check(::SetEndOfFile(handle_));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 bool StandardOutputIsInput() {
