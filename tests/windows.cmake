@@ -76,6 +76,11 @@ if(TARGET varnel_win32)
   target_link_libraries(window_tests PRIVATE test_support varnel_win32 varnel_resources
                                              GTest::gtest varnel_warnings)
   set_target_properties(window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${on_display}")
+  # varnel.exe itself, started by the tests of its command line.
+  target_compile_definitions(
+    window_tests PRIVATE
+    VARNEL_EXE="$<PATH:RELATIVE_PATH,$<TARGET_FILE:varnel>,${CMAKE_CURRENT_BINARY_DIR}>")
+  add_dependencies(window_tests varnel)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                        PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
                                   TIMEOUT 60)
