@@ -11,22 +11,11 @@ setup=$1
 test_child=$2
 wine_run=$3
 prefix=$4
-command -v xdotool >/dev/null || {
-  echo "xdotool is missing: skipped"
-  exit 77
-}
+name="installer with Varnel running"
+. "$(dirname "$0")/wine_desktop.sh"
 # Installed where the uninstaller's _?= (unquoted, as the uninstaller wants it) needs no quotes.
 folder="$prefix/drive_c/Varnel"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
-work=$(mktemp -d)
-app=
-holder=
-trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() {
-  echo "installer with Varnel running: $*" >&2
-  exit 1
-}
 run() { "$wine_run" "$prefix" "$@"; }
 # The exit status of a Windows program.
 status() {
@@ -52,7 +41,7 @@ WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
 [ "$(status "$setup" /S '/D=C:\Varnel')" = 0 ] || fail "the first installation failed"
 
-run 'C:\Varnel\varnel.exe' >/dev/null 2>&1 &
+run 'C:\Varnel\varnel.exe' >/dev/null 2>&1 7>&- &
 app=$!
 for _ in $(seq 600); do
   xdotool search --onlyvisible --name '^Varnel v2$' >/dev/null 2>&1 && break
@@ -76,24 +65,13 @@ kill -0 "$app" 2>/dev/null && fail "Varnel did not end"
 app=
 
 # Another program holds the licence open and lets nobody delete it.
-mkfifo "$work/hold"
-run "$test_child" read 'C:\Varnel\LICENSE.txt' <"$work/hold" >"$work/holding" \
-  2>/dev/null &
-holder=$!
-exec 7>"$work/hold"
-for _ in $(seq 600); do
-  [ -s "$work/holding" ] && break
-  sleep 0.05
-done
-[ -s "$work/holding" ] || fail "test_child did not open LICENSE.txt"
+hold read 'C:\Varnel\LICENSE.txt' run
 code=$(uninstall)
 [ "$code" = 2 ] || fail "the uninstaller ended with status $code with a file held"
 [ -e "$folder/LICENSE.txt" ] || fail "the held file is gone"
 [ -e "$folder/uninstall.exe" ] || fail "the uninstaller removed itself, leaving a file behind"
 run reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry went, leaving a file behind"
-exec 7>&-
-wait "$holder" || true
-holder=
+release
 
 code=$(uninstall)
 [ "$code" = 0 ] || fail "the last uninstallation ended with status $code"
