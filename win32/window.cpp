@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr wchar_t FormClass[] = L"VarnelForm";
+constexpr wchar_t FormClass[] = L"VarnelForm"; // the installer finds a running Varnel by it
 constexpr wchar_t PanelClass[] = L"VarnelPanel";
 constexpr int FirstControlId = 100; // clear of IDOK, IDCANCEL and the other dialog ids
 constexpr int IconId = 1;
@@ -107,8 +107,6 @@ void FormWindow::WindowDeleter::operator()(HWND window) const {
     ::DestroyWindow(window);
 }
 
-// The window procedure takes this object from the window's first message (WM_NCCREATE), and
-// window_ owns the window from then on.
 void CentreOver(HWND window, HWND over) {
     if (over == nullptr) {
         return;
@@ -130,6 +128,8 @@ void CentreOver(HWND window, HWND over) {
     ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window procedure takes this object from the window's first message (WM_NCCREATE), and
+// window_ owns the window from then on.
 FormWindow::FormWindow(const FormDesign& design, HWND owner) : design_(design) {
     const HWND made =
         ::CreateWindowExW(FormExStyle, MAKEINTATOM(Class()), Widen(design.caption).c_str(),
