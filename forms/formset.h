@@ -4,8 +4,9 @@
 
 #include "desktop.h"
 
-#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 template <typename Window> class FormSet {
@@ -16,18 +17,26 @@ template <typename Window> class FormSet {
     FormSet& operator=(const FormSet&) = delete;
 
     // Makes the design-side object of a Form on desktop, and its window with make; the first one
-    // made is the main window.
+    // made is the main window. reference points to the form once both are made, and stays as it
+    // was when either fails.
     template <typename Form, typename Make>
     void Create(Form*& reference, Desktop& desktop, const Make& make) {
         auto form = std::make_unique<Form>(desktop);
-        reference = form.get();
         std::unique_ptr<Window> window = make(*form);
-        windows_.emplace(form.get(), window.get());
+        Form* made = form.get();
         made_.push_back({std::move(form), std::move(window)});
+        reference = made;
     }
 
     // The window made for a design-side object.
-    Window* WindowOf(const TForm& form) const { return windows_.at(&form); }
+    Window* WindowOf(const TForm& form) const {
+        for (const Made& made : made_) {
+            if (made.form.get() == &form) {
+                return made.window.get();
+            }
+        }
+        throw std::logic_error("no window was made for " + std::string(form.Design.name));
+    }
     // The main window, once made.
     Window* Main() const { return made_.empty() ? nullptr : made_.front().window.get(); }
 
@@ -36,7 +45,6 @@ template <typename Window> class FormSet {
             made_.back().window.reset();
             made_.pop_back();
         }
-        windows_.clear();
     }
 
   private:
@@ -45,5 +53,4 @@ template <typename Window> class FormSet {
         std::unique_ptr<Window> window;
     };
     std::vector<Made> made_;
-    std::map<const TForm*, Window*> windows_;
 };

@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "formset.h"
 #include "sources.h"
 
 #include <filesystem>
@@ -104,6 +105,23 @@ TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
     RunHandler(desktop, [] {});
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+// A form whose window cannot be made is not published: its FormN stays as it was.
+TEST(FormSet, PublishesAFormOnlyOnceItsWindowIsMade) {
+    struct Window {};
+    RecordingDesktop desktop;
+    FormSet<Window> forms;
+    TForm2* form = nullptr;
+    EXPECT_THROW(forms.Create(form, desktop,
+                              [](TForm2&) -> std::unique_ptr<Window> {
+                                  throw std::runtime_error("Cannot make the window");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(form, nullptr);
+    forms.Create(form, desktop, [](TForm2&) { return std::make_unique<Window>(); });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(forms.WindowOf(*form), forms.Main());
 }
 
 using Bytes = std::vector<char>;
