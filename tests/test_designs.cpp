@@ -5,7 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "formset.h"
+#include "formapplication.h"
 #include "sources.h"
 
 #include <filesystem>

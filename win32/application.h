@@ -3,7 +3,7 @@
 #pragma once
 
 #include "desktop.h"
-#include "formset.h"
+#include "formapplication.h"
 #include "window.h"
 
 #include <functional>
