@@ -2,7 +2,6 @@
 
 #include "application.h"
 #include "fileio.h"
-#include "forms.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,10 +19,6 @@
 #ifndef VARNEL_VERSION
 #define VARNEL_VERSION "unknown"
 #endif
-
-void CreateForms() {
-    CreateForms(*Application);
-}
 
 namespace {
 
@@ -124,7 +119,7 @@ int RunProgram(int argc, char** argv) {
     }
     TApplication application(argc, argv);
     Name(application);
-    CreateForms();
+    application.CreateForms();
     OfferCommandLineFile(QCoreApplication::arguments());
     Application->Window(*Form1)->show();
     return application.exec();

@@ -3,9 +3,6 @@
 
 #include <QStringList>
 
-// Creates Form1, the main window, then Form2 to Form6, hidden. Needs the application object.
-void CreateForms();
-
 // Offers the file named in the program's arguments in the file dialog, as if chosen last. Ends
 // the program with a message on a wrong argument, as --help and --version end it with theirs.
 void OfferCommandLineFile(const QStringList& arguments);

@@ -30,7 +30,7 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
 
 // A desktop that plays the user: it confirms the file it is given in the file dialog, answers
 // every question the same way, and records what it was asked to show.
-class RecordingDesktop : public Desktop {
+template <typename Base = Desktop> class Recording : public Base {
   public:
     bool Execute(TOpenDialog& dialog) override {
         if (choose.empty()) {
@@ -54,6 +54,7 @@ class RecordingDesktop : public Desktop {
     std::vector<std::string> errors, questions;
     int beeps = 0;
 };
+using RecordingDesktop = Recording<>;
 
 class Designs : public ::testing::Test {
   protected:
@@ -107,21 +108,52 @@ TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
 }
 
-// A form whose window cannot be made is not published: its FormN stays as it was.
-TEST(FormSet, PublishesAFormOnlyOnceItsWindowIsMade) {
-    struct Window {};
-    RecordingDesktop desktop;
-    FormSet<Window> forms;
-    TForm2* form = nullptr;
-    EXPECT_THROW(forms.Create(form, desktop,
-                              [](TForm2&) -> std::unique_ptr<Window> {
-                                  throw std::runtime_error("Cannot make the window");
-                              }),
-                 std::runtime_error);
-    EXPECT_EQ(form, nullptr);
-    forms.Create(form, desktop, [](TForm2&) { return std::make_unique<Window>(); });
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(forms.WindowOf(*form), forms.Main());
+// A front end that renders nothing: its windows note the forms they are made for, in order, and
+// the window of the form named failing cannot be made.
+struct FakeWindow {
+    explicit FakeWindow(const TForm& form) {
+        if (form.Design.name == failing) {
+            throw std::runtime_error("Cannot make the window");
+        }
+        made.push_back(form.Design.name);
+    }
+    virtual ~FakeWindow() = default;
+    static inline std::vector<std::string_view> made;
+    static inline std::string_view failing;
+};
+struct FakeMainWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+struct FakeInfoWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+using FakeApplication = Recording<FormApplication<FakeWindow, FakeMainWindow, FakeInfoWindow>>;
+
+// The six forms are made in their order, each with its window; FormN points to its form only
+// while both exist.
+TEST(FormApplication, MakesTheFormsInOrderAndPublishesEachOnlyWhileItsWindowExists) {
+    FakeWindow::made.clear();
+    {
+        FakeApplication application;
+        application.CreateForms();
+        EXPECT_EQ(FakeWindow::made, (std::vector<std::string_view>{"Form1", "Form2", "Form3",
+                                                                   "Form4", "Form5", "Form6"}));
+        EXPECT_EQ(application.MainForm(), application.Window(*Form1));
+        EXPECT_NE(application.Window(*Form6), nullptr);
+    }
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Form6, nullptr);
+
+    FakeWindow::failing = "Form4";
+    {
+        FakeApplication application;
+        EXPECT_THROW(application.CreateForms(), std::runtime_error);
+        EXPECT_NE(Form3, nullptr);
+        EXPECT_EQ(Form4, nullptr);
+        EXPECT_EQ(Form5, nullptr);
+    }
+    FakeWindow::failing = {};
+    EXPECT_EQ(Form1, nullptr);
 }
 
 using Bytes = std::vector<char>;

@@ -706,7 +706,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

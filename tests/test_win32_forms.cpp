@@ -6,7 +6,6 @@
 #include "forms.h"
 #include "infowindow.h"
 #include "mainwindow.h"
-#include "startup.h"
 #include "support.h"
 #include "utf16.h"
 
@@ -850,7 +849,7 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     TApplication application;
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

@@ -2,17 +2,12 @@
 
 #include "application.h"
 #include "errors.h"
-#include "forms.h"
 #include "utf16.h"
 
 #include <cstdlib>
 #include <exception>
 #include <shellapi.h>
 #include <string>
-
-void CreateForms() {
-    CreateForms(*Application);
-}
 
 namespace {
 
@@ -41,7 +36,7 @@ std::string FileArgument() {
 int RunProgram() {
     TApplication application;
     try {
-        CreateForms();
+        application.CreateForms();
         if (const std::string file = FileArgument(); !file.empty()) {
             Form1->OpenDialog1.Offer(file);
         }
