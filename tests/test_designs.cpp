@@ -156,6 +156,22 @@ TEST(FormApplication, MakesTheFormsInOrderAndPublishesEachOnlyWhileItsWindowExis
     EXPECT_EQ(Form1, nullptr);
 }
 
+// Start-up that fails, where a window cannot be made, ends in the error box with EXIT_FAILURE;
+// start-up that runs returns its message loop's code.
+TEST(StartUp, AFailureEndsTheProgramInTheErrorBox) {
+    FakeWindow::failing = "Form4";
+    FakeApplication application;
+    const int failed = RunStartUp(application, [&] {
+        application.CreateForms();
+        return EXIT_SUCCESS;
+    });
+    FakeWindow::failing = {};
+    EXPECT_EQ(failed, EXIT_FAILURE);
+    EXPECT_EQ(application.errors, std::vector<std::string>{"Cannot make the window."});
+    EXPECT_EQ(RunStartUp(application, [] { return 3; }), 3);
+    EXPECT_EQ(application.errors.size(), 1U);
+}
+
 using Bytes = std::vector<char>;
 
 void Write(const std::filesystem::path& file, const Bytes& bytes) {

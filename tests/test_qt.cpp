@@ -532,6 +532,28 @@ TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
     EXPECT_EQ(ReadBytes(dir / "given.cat"), B({222}));
 }
 
+// As in the Windows program: a failure at start-up ends in the error box and the program ends
+// with EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ++boxes;
+            EXPECT_EQ(box->text(), QStringLiteral("Cannot make the window."));
+            EXPECT_EQ(box->windowTitle(), Application->Title());
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            QTest::keyClick(box, Qt::Key_Return);
+        }});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
     EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
     EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());
@@ -586,6 +608,29 @@ TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: "))) << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
     }
+}
+
+// A wrong argument is said on the terminal and ends the program, which unwinds: the test goes on.
+TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
+    EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("--bogus")}),
+              EXIT_FAILURE);
+    const std::map<QString, QString> offscreen = {
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    const std::pair<QStringList, QString> cases[] = {
+        {{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+         QStringLiteral("varnel: only one file can be given\n")},
+        {{QStringLiteral("--bogus")}, QStringLiteral("varnel: Unknown option 'bogus'.\n")},
+    };
+    for (const auto& [arguments, said] : cases) {
+        const Finished run = RunProgram(arguments, offscreen);
+        EXPECT_EQ(run.code, EXIT_FAILURE);
+        EXPECT_TRUE(run.err.endsWith(said)) << run.err.toStdString(); // after any Qt warning
+        EXPECT_EQ(run.out, QString());
+    }
+    // Options run together are answered too.
+    const Finished version = RunProgram({QStringLiteral("-hv")}, offscreen);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("varnel " VARNEL_VERSION "\n")));
 }
 
 // Splits a line of the character-code window into its columns.

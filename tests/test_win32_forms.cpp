@@ -724,6 +724,28 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(beeps.count(), 1);
 }
 
+// As in the Linux program: a failure at start-up ends in the error box and the program ends with
+// EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({[&](HWND box) {
+            ++boxes;
+            EXPECT_EQ(MessageOf(box), "Cannot make the window.");
+            EXPECT_EQ(Text(box), Application->Title());
+            EXPECT_EQ(
+                reinterpret_cast<HICON>(::SendDlgItemMessageW(box, MessageIcon, STM_GETICON, 0, 0)),
+                ::LoadIconW(nullptr, IDI_ERROR));
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
 // The buttons of the question box, by their texts.
 HWND ButtonOf(HWND box, const std::string& caption) {
     struct Search {

@@ -1,11 +1,8 @@
 #include "startup.h"
 
 #include "application.h"
-#include "errors.h"
 #include "utf16.h"
 
-#include <cstdlib>
-#include <exception>
 #include <shellapi.h>
 #include <string>
 
@@ -32,18 +29,14 @@ std::string FileArgument() {
 
 } // namespace
 
-// A window that cannot be made ends the program in the error box.
 int RunProgram() {
     TApplication application;
-    try {
+    return RunStartUp(application, [&] {
         application.CreateForms();
         if (const std::string file = FileArgument(); !file.empty()) {
             Form1->OpenDialog1.Offer(file);
         }
-        Application->Window(*Form1)->Show();
-        return Application->MessageLoop();
-    } catch (const std::exception& e) {
-        application.ShowError(WithFinalPoint(e.what()));
-        return EXIT_FAILURE;
-    }
+        application.Window(*Form1)->Show();
+        return application.MessageLoop();
+    });
 }

@@ -2,5 +2,6 @@
 #pragma once
 
 // The whole program: initialize, create the windows, offer the file named on the command line,
-// show the main window and run until it closes.
+// show the main window and run until it closes. A failure on the way is shown in the error box
+// and ends the program with EXIT_FAILURE.
 int RunProgram();
