@@ -86,34 +86,32 @@ std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direct
     return "The file \"" + file + "\" " + Describe(judgement, direction) + ". Convert it anyway?";
 }
 
-// The text is converted; where it does not look like the direction's input, the user is asked
-// before it replaces the file, and No leaves the file as it was.
-void TForm1::Convert(Direction direction, const std::string& file) {
-    ConvertFile(direction, file, [&](Judgement judgement) {
+ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
+    return [this, file, direction](Judgement judgement) {
         return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
-    });
+    };
 }
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::CatToFxi, OpenDialog1.FileName);
+        ConvertCatToFxi(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::CatToFxi));
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::FxiToCat, OpenDialog1.FileName);
+        ConvertFxiToCat(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::FxiToCat));
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::CatToFxi, file);
+    ConvertCatToFxi(file, Confirm(file, Direction::CatToFxi));
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::FxiToCat, file);
+    ConvertFxiToCat(file, Confirm(file, Direction::FxiToCat));
 }
 
 void TForm1::Button2Click() {
