@@ -554,6 +554,16 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     EXPECT_EQ(code, EXIT_FAILURE);
 }
 
+// A control looked up by a name that its design lacks, or as another kind of widget, is refused
+// at once instead of crashing later.
+TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
+    QWidget window;
+    const RenderedForm controls(&window, Form1->Design);
+    EXPECT_NE(controls.Get<QPushButton>("Button7"), nullptr);
+    EXPECT_THROW(controls.Get<QPushButton>("Button8"), std::logic_error);
+    EXPECT_THROW(controls.Get<QPlainTextEdit>("Button1"), std::logic_error);
+}
+
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
     EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
     EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());

@@ -746,6 +746,13 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     EXPECT_EQ(code, EXIT_FAILURE);
 }
 
+// A control looked up by a name that its design lacks is refused at once instead of crashing
+// later.
+TEST_F(Windows, ALookUpByANameTheDesignLacksThrows) {
+    EXPECT_EQ(Window1->Control("Button7"), Window1->Button7);
+    EXPECT_THROW(Window1->Control("Button8"), std::logic_error);
+}
+
 // The buttons of the question box, by their texts.
 HWND ButtonOf(HWND box, const std::string& caption) {
     struct Search {
