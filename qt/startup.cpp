@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "fileio.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,10 +16,6 @@
 
 #ifdef VARNEL_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
-
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "unknown"
 #endif
 
 namespace {

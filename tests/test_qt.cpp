@@ -13,6 +13,7 @@
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
+#include "version.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
