@@ -101,6 +101,24 @@ TEST_F(Designs, EveryControlHasAUniqueNameAPlaceInItsParentAndATabOrder) {
     }
 }
 
+// The front ends connect the main window's handlers to its controls by name: each button has one
+// click handler, and each control that takes drops is a button.
+TEST_F(Designs, TheMainWindowsHandlersNameItsButtons) {
+    std::multiset<std::string_view> clicked, buttons;
+    for (const TForm1::ClickEvent& event : TForm1::OnClick) {
+        clicked.insert(event.control);
+    }
+    for (const ControlDesign& control : form1.Design.controls) {
+        if (control.kind == ControlKind::Button) {
+            buttons.insert(control.name);
+        }
+    }
+    EXPECT_EQ(clicked, buttons);
+    for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
+        EXPECT_EQ(form1.Design.Control(event.control).kind, ControlKind::Button) << event.control;
+    }
+}
+
 TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("File not found"); });
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
