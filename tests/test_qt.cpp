@@ -378,6 +378,21 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     EXPECT_EQ(beeps.count(), 0);
 }
 
+// The step that checks the error box, with its text, and closes it; boxes counts them.
+std::function<void(QWidget*)> ErrorBox(const QString& text, int& boxes) {
+    return [&boxes, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->windowTitle(), Application->Title());
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
 TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     const TempDir dir;
     WriteBytes(dir / "locked.txt", B({135}), 0444);
@@ -387,17 +402,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     {
         const ModalScript script({
             [&](QWidget* modal) { ChooseFile(modal, Q(dir / "locked.txt")); },
-            [&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ASSERT_NE(box, nullptr);
-                ++boxes;
-                EXPECT_EQ(box->text(), QStringLiteral("File access denied."));
-                EXPECT_EQ(box->windowTitle(), Application->Title());
-                EXPECT_EQ(box->icon(), QMessageBox::Critical);
-                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-                QTest::keyClick(box, Qt::Key_Return);
-            },
+            ErrorBox(QStringLiteral("File access denied."), boxes),
         });
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
@@ -539,15 +544,7 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     int boxes = 0;
     int code = EXIT_SUCCESS;
     {
-        const ModalScript script({[&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            ++boxes;
-            EXPECT_EQ(box->text(), QStringLiteral("Cannot make the window."));
-            EXPECT_EQ(box->windowTitle(), Application->Title());
-            EXPECT_EQ(box->icon(), QMessageBox::Critical);
-            QTest::keyClick(box, Qt::Key_Return);
-        }});
+        const ModalScript script({ErrorBox(QStringLiteral("Cannot make the window."), boxes)});
         code = RunStartUp(*Application,
                           []() -> int { throw std::runtime_error("Cannot make the window"); });
     }
