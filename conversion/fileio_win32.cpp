@@ -116,26 +116,36 @@ std::wstring FinalName(HANDLE handle) {
     }
 }
 
-// The name of the file that name refers to: name itself, or the target where a symbolic link
-// leads elsewhere (a Windows link, or under Wine a link of the host).
+// The full name of name (folder and file), as the system would take it; name where it has none.
+// Calls that take two names, ReplaceFileW above all, may refuse names without a folder.
+std::wstring FullName(const std::wstring& name) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return name;
+        }
+        if (n < full.size()) {
+            return std::wstring(full.data(), n);
+        }
+        full.resize(n);
+    }
+}
+
+// The full name of the file that name refers to: that of name itself, or of the target where a
+// symbolic link leads elsewhere (a Windows link, or under Wine a link of the host).
 std::string ResolveLinks(const std::string& name) {
     const Look file(name);
     if (file.handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
     const std::wstring target = FinalName(file.handle);
-    const std::wstring wide = Widen(name);
-    std::vector<wchar_t> full(MAX_PATH);
-    DWORD n =
-        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n);
-        n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    }
-    if (target.empty() || n == 0 ||
-        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.data(),
-                               static_cast<int>(n), TRUE) == CSTR_EQUAL) {
-        return name;
+    const std::wstring full = FullName(Widen(name));
+    if (target.empty() ||
+        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.c_str(),
+                               static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
+        return Narrow(full);
     }
     return Narrow(target);
 }

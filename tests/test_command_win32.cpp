@@ -59,6 +59,16 @@ TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Prüfung ∑ 例.txt", "nur lesen.txt"}));
 }
 
+TEST(Commands, TakeBareNamesInTheCurrentFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", B({'2', 135, 'A', 183, 13, 10}));
+    const Output r = RunProgram(cat2fxi, {"prog.txt", "missing.txt"}, {}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: missing.txt: File not found.\r\n");
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+}
+
 TEST(Commands, OptionsAndUsageErrors) {
     const Output help = RunProgram(cat2fxi, {"--help"});
     EXPECT_EQ(help.status, 0);

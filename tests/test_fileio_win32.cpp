@@ -7,6 +7,7 @@
 #include "support.h"
 #include "utf16.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -198,13 +199,15 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
-// The folder of the small file system of that name mounted for the tests, or nothing.
+// The folder of the small file system of that name mounted for the tests, or nothing. Its name is
+// a full Windows name, as the messages give it.
 std::optional<std::string> SmallDisk(const std::string& name) {
     const char* folders = std::getenv("VARNEL_SMALL_DISKS");
     if (folders == nullptr) {
         return std::nullopt;
     }
-    const std::string folder = std::string(folders) + "/" + name;
+    std::string folder = std::string(folders) + "\\" + name;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
     ULARGE_INTEGER total{};
     if (!::GetDiskFreeSpaceExW(Widen(folder).c_str(), nullptr, &total, nullptr) ||
         total.QuadPart > 1 << 20) {
@@ -224,7 +227,7 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     if (!small) {
         GTEST_SKIP() << "no small file system mounted for the tests";
     }
-    const std::string file = *small + "/full.txt";
+    const std::string file = *small + "\\full.txt";
     WriteBytes(file, Bytes(40'000, 'A'));
     try {
         ConvertFxiToCat(file);
@@ -253,9 +256,9 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
     while (converted.size() < 36 * 1024) {
         converted.insert(converted.end(), {'A', 183, '\n'});
     }
-    const std::string file = *small + "/p.txt";
-    const std::string link = *small + "/q.txt";
-    const std::string filler = *small + "/filler";
+    const std::string file = *small + "\\p.txt";
+    const std::string link = *small + "\\q.txt";
+    const std::string filler = *small + "\\filler";
     WriteBytes(file, text);
     ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
     WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
