@@ -1,9 +1,11 @@
 #include "fileio.h"
 
+#include "fileio_win32.h"
 #include "utf16.h"
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -76,12 +78,12 @@ FileState StateOf(HANDLE handle) {
 }
 
 // A handle for looking at a file (or folder) without reading it; opening it is never refused for
-// sharing. Closed when it goes out of scope.
+// sharing unless more access is asked for. Closed when it goes out of scope.
 struct Look {
-    explicit Look(const std::string& name)
-        : handle(Open(name, FILE_READ_ATTRIBUTES,
+    explicit Look(const std::string& name, DWORD access = 0, DWORD flags = 0)
+        : handle(Open(name, FILE_READ_ATTRIBUTES | access,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS)) {}
+                      FILE_FLAG_BACKUP_SEMANTICS | flags)) {}
     ~Look() {
         if (handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
@@ -150,10 +152,14 @@ std::string ResolveLinks(const std::string& name) {
     return Narrow(target);
 }
 
+void Rewind(File& file) {
+    Check(::SetFilePointerEx(file.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
 // Copies the whole of from into to, from the start, and cuts to to that length.
 void CopyInto(File& from, File& to) {
-    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+    Rewind(from);
+    Rewind(to);
     std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
     for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
         to.Write(buffer.data(), n);
@@ -187,6 +193,75 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
     FILE_DISPOSITION_INFO disposition{remove};
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                         sizeof disposition) != 0;
+}
+
+// Whether file holds exactly the converted text and is still as the write-back left it: read back
+// from the disk after the sync, so that another program's write meanwhile shows.
+bool HoldsTheText(File& file, File& text, const FileState& left) {
+    const auto same = [&](const FileState& now) {
+        return now.key == left.key && now.size == left.size && now.modified == left.modified;
+    };
+    Rewind(file);
+    Rewind(text);
+    return StateOf(text.handle()).size == left.size && SameBytesToEnd(file, text) &&
+           same(StateOf(file.handle()));
+}
+
+// Removes the file of that name if it is the file of that key; anything else stays, a link too.
+void RemoveIfItIs(const std::string& name, const FileKey& key) {
+    const Look file(name, DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file.handle, &info) &&
+        KeyFrom(info) == key) {
+        SetDeleteOnClose(file.handle, true);
+    }
+}
+
+// The failure once a file this conversion did not write has taken the input's place: another
+// program put it under the temporary file's name between the check and the replacement.
+EInOutError ReplacedByForeignFile(const std::string& input) {
+    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + input +
+                                      " was replaced by a file this conversion did not write");
+}
+
+// Puts the closed temporary file in the input's place with ReplaceFileW and checks that what took
+// the place is the file of key written. False where the input may be written but not replaced;
+// the temporary file then stays.
+bool Replace(const std::string& input, const std::string& temporary, const FileKey& written) {
+    const std::wstring from = Widen(temporary);
+    const std::wstring to = Widen(input);
+    if (!::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // The input went, but the new file kept its own name: it takes the name now, or
+            // stays as the only copy of the text.
+            if (!::MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), temporary);
+            }
+        } else if (KeyOf(temporary) != written) {
+            throw ForeignTemporaryError(temporary);
+        } else if (err == ERROR_UNABLE_TO_REMOVE_REPLACED || err == ERROR_ACCESS_DENIED) {
+            return false;
+        } else {
+            RemoveIfItIs(temporary, written);
+            // Not found: another program has taken the input away meanwhile.
+            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
+                                              : SystemError(static_cast<int>(err));
+        }
+    }
+    if (KeyOf(input) != written) {
+        throw ReplacedByForeignFile(input);
+    }
+    return true;
+}
+
+PlacementHook placementHook = nullptr;
+
+void Reached(PlacementStep step) {
+    if (placementHook != nullptr) {
+        placementHook(step);
+    }
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
@@ -316,111 +391,118 @@ void InputFile::CheckUnchanged() const {
 }
 
 TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
-    // A leftover of an earlier conversion goes, read-only or not; a link goes, not its target.
-    const std::wstring wide = Widen(name_);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            throw SystemError(ERROR_ACCESS_DENIED);
-        }
-        Check(::DeleteFileW(wide.c_str()));
+    // Whatever has the name stays as it is: after an interrupted write-back it is the only
+    // complete copy of the converted text.
+    if (::GetFileAttributesW(Widen(name_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        throw LeftoverTemporaryError(name_);
     }
-    // Nobody else may open it; read back when the text is written into the input itself.
+    // Nobody else may open it, and so nobody may rename it; read back when the text is written
+    // into the input itself.
     const HANDLE handle = Open(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
-        // Not found, in the folder the input is in: a name longer than the file system allows.
         const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) { // such as a dangling link
+            throw LeftoverTemporaryError(name_);
+        }
+        // Not found, in the folder the input is in: a name longer than the file system allows.
         throw SystemError(err == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : static_cast<int>(err));
     }
     file_ = File(handle, true);
     SetDeleteOnClose(file_.handle(), true);
 }
 
-// Deleted as it closes where it was still open, by its name otherwise. The input is still locked
-// then, so no other conversion can have made a file of that name.
+// Until it is done with, the file is open: the system deletes it as it closes, and where the file
+// system cannot, it goes by its name if that is still this file.
 TemporaryFile::~TemporaryFile() {
     if (!done_) {
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = ::GetFileInformationByHandle(file_.handle(), &info) != 0;
         file_ = File();
-        ::DeleteFileW(Widen(name_).c_str());
+        if (known) {
+            RemoveIfItIs(name_, KeyFrom(info));
+        }
     }
 }
 
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
     const FileState& state = input.State();
+    const FileKey written = StateOf(file_.handle()).key;
     file_.Sync();
     input.CheckUnchanged();
 
     if (state.links == 1) {
         // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
         // creation time; the attributes are set here too, where the file system keeps no more
-        // than the name. Both files must be closed for it.
+        // than the name. Both files must be closed for it, so until it has opened them another
+        // program may swap either name: what took the input's place is checked afterwards.
         SetAttributes(file_.handle(), state.mode);
         {
             const ReplacementHeld held;
+            if (KeyOf(name_) != written) {
+                throw ForeignTemporaryError(name_);
+            }
             Check(SetDeleteOnClose(file_.handle(), false));
             file_.Close();
             input.file().Close();
-            const std::wstring from = Widen(name_);
-            const std::wstring to = Widen(input.Name());
-            if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
-                done_ = true;
+            done_ = true; // closed: from here on each way out removes or keeps it itself
+            Reached(PlacementStep::Replacing);
+            if (Replace(input.Name(), name_, written)) {
                 return;
-            }
-            const DWORD err = ::GetLastError();
-            if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                // The input went, but the new file kept its own name: it takes the name now, or
-                // stays as the only copy of the text.
-                done_ = true;
-                if (!::MoveFileExW(from.c_str(), to.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                    throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
-                }
-                return;
-            }
-            // Once the files are closed, another program may take either away: a conversion of
-            // the same file that has just begun replaces the temporary file by its own.
-            if (err == ERROR_FILE_NOT_FOUND) {
-                throw EInOutError(FileInUse);
-            }
-            if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
-                throw SystemError(static_cast<int>(err));
             }
         }
         // A file this user may write but not replace, such as somebody else's in a folder that
-        // does not let this user remove it: its text is written back into it as below.
-        const HANDLE text = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
-        if (text == INVALID_HANDLE_VALUE) {
-            throw EInOutError(FileInUse);
+        // does not let this user remove it: its text is written back into it as below, read from
+        // this conversion's own file.
+        const HANDLE reopened = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+        if (reopened == INVALID_HANDLE_VALUE) {
+            throw ForeignTemporaryError(name_);
         }
-        file_ = File(text, true);
-        SetDeleteOnClose(file_.handle(), true);
+        File text(reopened, true);
+        if (StateOf(text.handle()).key != written) {
+            throw ForeignTemporaryError(name_);
+        }
+        SetDeleteOnClose(text.handle(), true);
+        file_ = std::move(text);
+        done_ = false;
     }
 
     // Written back into the input itself, which so keeps all its names. Its reading handle forbids
-    // writing, so it is opened again, and must still be the file as it was read.
+    // writing, so it is opened again, and must still be the file as it was read; the text comes
+    // from this conversion's own file, still under its name.
     input.file().Close();
-    File original(OpenOrThrow(input.Name(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), true);
+    File original(
+        OpenOrThrow(input.Name(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING),
+        true);
     const FileState now = StateOf(original.handle());
     if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
         throw EInOutError(FileInUse);
     }
-    // The converted text stays here until the input holds all of it, so that a failure half way
-    // loses nothing.
+    if (KeyOf(name_) != written) {
+        throw ForeignTemporaryError(name_);
+    }
+    // The converted text stays here until the input is seen to hold all of it, so that neither a
+    // failure half way nor another program's write loses anything.
     const ReplacementHeld held;
     Check(SetDeleteOnClose(file_.handle(), false));
     done_ = true;
     try {
         CopyInto(file_, original);
         original.Sync();
+        const FileState left = StateOf(original.handle());
+        Reached(PlacementStep::WrittenBack);
+        if (!HoldsTheText(original, file_, left) || KeyOf(input.Name()) != state.key) {
+            throw EInOutError(FileInUse);
+        }
         original.Close();
     } catch (const EInOutError& e) {
         throw KeptIn(e, name_);
     }
     file_ = File();
-    ::DeleteFileW(Widen(name_).c_str());
+    RemoveIfItIs(name_, written);
+}
+
+void SetPlacementHook(PlacementHook hook) {
+    placementHook = hook;
 }
 
 // The system deletes the temporary file however the program ends while it is open, so an

@@ -3,15 +3,18 @@
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
+#include "fileio_win32.h"
 #include "process_win32.h"
 #include "support.h"
 #include "utf16.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <windows.h>
 
 #include <sddl.h>
@@ -21,6 +24,34 @@ namespace {
 DWORD AttributesOf(const std::string& name) {
     return ::GetFileAttributesW(Widen(name).c_str());
 }
+
+// A name of a scratch folder's file as the file layer gives it in messages: in full, with
+// backslashes.
+std::string FullName(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+// Runs an action at each step of putting a converted file in place while it exists.
+class AtPlacementSteps {
+  public:
+    explicit AtPlacementSteps(std::function<void(PlacementStep)> action) {
+        Action() = std::move(action);
+        SetPlacementHook([](PlacementStep step) { Action()(step); });
+    }
+    ~AtPlacementSteps() {
+        SetPlacementHook(nullptr);
+        Action() = nullptr;
+    }
+    AtPlacementSteps(const AtPlacementSteps&) = delete;
+    AtPlacementSteps& operator=(const AtPlacementSteps&) = delete;
+
+  private:
+    static std::function<void(PlacementStep)>& Action() {
+        static std::function<void(PlacementStep)> action;
+        return action;
+    }
+};
 
 TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
     const std::pair<int, int> cases[] = {
@@ -77,13 +108,26 @@ TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
-TEST(InPlace, ReplacesALeftoverTemporaryFile) {
-    const TempDir dir;
-    WriteBytes(dir / "p.txt", CatSample);
-    WriteBytes(dir / "p.txtcontmp", B("left over from an earlier run"), 0444);
-    ConvertCatToFxi(dir / "p.txt");
-    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {
+    const std::string message =
+        " is there from an earlier conversion; if that was interrupted, it holds the whole "
+        "converted text. Move it away or delete it, then convert again";
+    for (const char* kind : {"file", "read-only file", "folder"}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const std::string leftover = dir / "p.txtcontmp";
+        if (kind == std::string("folder")) {
+            ASSERT_TRUE(::CreateDirectoryW(Widen(leftover).c_str(), nullptr));
+        } else {
+            WriteBytes(leftover, FxiSample, kind == std::string("file") ? 0644 : 0444);
+        }
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, FullName(leftover) + message,
+                      dir);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << kind;
+        if (kind != std::string("folder")) {
+            EXPECT_EQ(ReadBytes(leftover), FxiSample) << kind;
+        }
+    }
 }
 
 TEST(InPlace, RefusesAReadOnlyFileBeforeWritingAnything) {
@@ -197,6 +241,80 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
+TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
+    // Another program takes the converted file away in the moment between its closing and its
+    // replacing the input, and puts its own under that name, or nothing.
+    for (const bool planted : {false, true}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const AtPlacementSteps swapper([&](PlacementStep step) {
+            if (step == PlacementStep::Replacing) {
+                ASSERT_TRUE(
+                    ::MoveFileW(Widen(dir / "p.txtcontmp").c_str(), Widen(dir / "away").c_str()));
+                if (planted) {
+                    WriteBytes(dir / "p.txtcontmp", B("not converted"));
+                }
+            }
+        });
+        const BeepCounter beeps;
+        try {
+            ConvertCatToFxi(dir / "p.txt");
+            ADD_FAILURE() << "no error raised";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 32);
+            EXPECT_EQ(std::string(e.what()),
+                      planted ? "I/O error 32; " + FullName(dir / "p.txt") +
+                                    " was replaced by a file this conversion did not write"
+                              : "I/O error 32; " + FullName(dir / "p.txtcontmp") +
+                                    " is not the file this conversion wrote, so nothing was put "
+                                    "in place");
+        }
+        EXPECT_EQ(beeps.count(), 0);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), planted ? B("not converted") : CatSample);
+        EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt"}));
+    }
+}
+
+TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    DWORD writing = 0;
+    const AtPlacementSteps other([&](PlacementStep step) {
+        if (step != PlacementStep::WrittenBack) {
+            return;
+        }
+        // Writing is refused while the text is written back; the file's times are not.
+        const HANDLE writer =
+            ::CreateFileW(Widen(dir / "q.txt").c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        writing = writer == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (writer != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(writer);
+        }
+        const HANDLE toucher = ::CreateFileW(Widen(dir / "q.txt").c_str(), FILE_WRITE_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(toucher, INVALID_HANDLE_VALUE);
+        const FILETIME past{0, 0x01d00000}; // in 2014
+        EXPECT_TRUE(::SetFileTime(toucher, nullptr, nullptr, &past));
+        ::CloseHandle(toucher);
+    });
+    try {
+        ConvertCatToFxi(dir / "p.txt");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 32);
+        EXPECT_EQ(std::string(e.what()),
+                  "I/O error 32; the converted text is kept in " + FullName(dir / "p.txtcontmp"));
+    }
+    EXPECT_EQ(writing, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
 }
 
 // The folder of the small file system of that name mounted for the tests, or nothing. Its name is
