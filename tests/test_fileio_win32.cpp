@@ -258,20 +258,12 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
                 }
             }
         });
-        const BeepCounter beeps;
-        try {
-            ConvertCatToFxi(dir / "p.txt");
-            ADD_FAILURE() << "no error raised";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode(), 32);
-            EXPECT_EQ(std::string(e.what()),
-                      planted ? "I/O error 32; " + FullName(dir / "p.txt") +
-                                    " was replaced by a file this conversion did not write"
-                              : "I/O error 32; " + FullName(dir / "p.txtcontmp") +
-                                    " is not the file this conversion wrote, so nothing was put "
-                                    "in place");
-        }
-        EXPECT_EQ(beeps.count(), 0);
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    planted ? "I/O error 32; " + FullName(dir / "p.txt") +
+                                  " was replaced by a file this conversion did not write"
+                            : "I/O error 32; " + FullName(dir / "p.txtcontmp") +
+                                  " is not the file this conversion wrote, so nothing was put in "
+                                  "place");
         EXPECT_EQ(ReadBytes(dir / "p.txt"), planted ? B("not converted") : CatSample);
         EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt"}));
@@ -304,14 +296,8 @@ TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
         EXPECT_TRUE(::SetFileTime(toucher, nullptr, nullptr, &past));
         ::CloseHandle(toucher);
     });
-    try {
-        ConvertCatToFxi(dir / "p.txt");
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 32);
-        EXPECT_EQ(std::string(e.what()),
-                  "I/O error 32; the converted text is kept in " + FullName(dir / "p.txtcontmp"));
-    }
+    ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                "I/O error 32; the converted text is kept in " + FullName(dir / "p.txtcontmp"));
     EXPECT_EQ(writing, DWORD{ERROR_SHARING_VIOLATION});
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
@@ -347,13 +333,7 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     }
     const std::string file = *small + "\\full.txt";
     WriteBytes(file, Bytes(40'000, 'A'));
-    try {
-        ConvertFxiToCat(file);
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_STREQ(e.what(), "Disk full");
-    }
+    ExpectError([&] { ConvertFxiToCat(file); }, 101, "Disk full");
     EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
     EXPECT_FALSE(Exists(file + "contmp"));
     ::DeleteFileW(Widen(file).c_str());
@@ -380,14 +360,8 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
     WriteBytes(file, text);
     ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
     WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
-    try {
-        ConvertFxiToCat(file);
-        ADD_FAILURE() << "the file grew past the disk";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_EQ(std::string(e.what()),
-                  "Disk full; the converted text is kept in " + file + "contmp");
-    }
+    ExpectError([&] { ConvertFxiToCat(file); }, 101,
+                "Disk full; the converted text is kept in " + file + "contmp");
     EXPECT_TRUE(ReadBytes(file + "contmp") == converted);
     for (const std::string& name : {file, link, filler, file + "contmp"}) {
         ::DeleteFileW(Widen(name).c_str());
