@@ -433,20 +433,26 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     if (state.links == 1) {
         // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
         // creation time; the attributes are set here too, where the file system keeps no more
-        // than the name. Both files must be closed for it, so until it has opened them another
-        // program may swap either name: what took the input's place is checked afterwards.
+        // than the name. The new file must be closed for it, so until it has opened it another
+        // program may swap its name: what took the input's place is checked afterwards. The input
+        // may stay open where it lets ReplaceFileW move it away: so it stays locked against
+        // writers and other conversions until it is replaced.
         SetAttributes(file_.handle(), state.mode);
         {
             const ReplacementHeld held;
             if (KeyOf(name_) != written) {
                 throw ForeignTemporaryError(name_);
             }
+            input.file() = File(OpenOrThrow(input.Name(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING),
+                                true);
             Check(SetDeleteOnClose(file_.handle(), false));
             file_.Close();
-            input.file().Close();
             done_ = true; // closed: from here on each way out removes or keeps it itself
             Reached(PlacementStep::Replacing);
-            if (Replace(input.Name(), name_, written)) {
+            const bool replaced = Replace(input.Name(), name_, written);
+            input.file() = File(); // the old file, if replaced, goes with its last handle
+            if (replaced) {
                 return;
             }
         }

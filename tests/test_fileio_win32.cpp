@@ -232,6 +232,23 @@ TEST(Sharing, ConversionsRacingOnOneFileNeverSplitIt) {
     ExpectConvertedInTurn(statuses, dir);
 }
 
+TEST(Sharing, TheFileStaysLockedUntilItIsReplaced) {
+    // Another conversion that starts once the converted file is closed, just before it takes the
+    // file's place, fails at once instead of finding the temporary file in its way.
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    int other = -1;
+    const AtPlacementSteps second([&](PlacementStep step) {
+        if (step == PlacementStep::Replacing) {
+            other = RunChild({"convert", dir / "p.txt"}).status;
+        }
+    });
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(other, 32);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
