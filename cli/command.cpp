@@ -1,7 +1,7 @@
 #include "command.h"
 
-#include "convert.h"
 #include "errors.h"
+#include "fileconversion.h"
 #include "fileio.h"
 #include "guard.h"
 
@@ -78,24 +78,47 @@ int Answered(const Names& names) {
     return 0;
 }
 
-// The files converted so far, by the keys they had before and have after, and the names they
-// were given by: a file named twice, through a link, is converted once.
-class ConvertedFiles {
+// The files met so far, by the keys they had before and have after, with the names they were
+// given by and whether they were converted: a file named twice, through a link, is converted
+// once.
+class SeenFiles {
   public:
-    const std::string* NameOf(const std::optional<FileKey>& key) const {
+    struct Seen {
+        std::string name;
+        bool converted = false;
+    };
+    const Seen* Find(const std::optional<FileKey>& key) const {
         const auto found = std::find_if(seen_.begin(), seen_.end(),
                                         [&](const auto& entry) { return entry.first == key; });
         return key && found != seen_.end() ? &found->second : nullptr;
     }
-    void Add(const std::optional<FileKey>& key, const std::string& name) {
-        if (key) {
-            seen_.emplace_back(*key, name);
+    void Add(const std::optional<FileKey>& key, const Seen& seen) {
+        if (!key) {
+            return;
+        }
+        const auto found = std::find_if(seen_.begin(), seen_.end(),
+                                        [&](const auto& entry) { return entry.first == *key; });
+        if (found != seen_.end()) {
+            found->second = seen;
+        } else {
+            seen_.emplace_back(*key, seen);
         }
     }
 
   private:
-    std::vector<std::pair<FileKey, std::string>> seen_;
+    std::vector<std::pair<FileKey, Seen>> seen_;
 };
+
+// Tells what the converted file could not keep of the file it replaced; it is converted all the
+// same.
+void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lost) {
+    if ((lost & SetUserId) != 0) {
+        PrintError(names, file, "set-user-id bit could not be kept");
+    }
+    if ((lost & SetGroupId) != 0) {
+        PrintError(names, file, "set-group-id bit could not be kept");
+    }
+}
 
 } // namespace
 
@@ -138,7 +161,7 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     RemoveTemporaryFileOnSignals();
     int status = 0;
-    ConvertedFiles converted;
+    SeenFiles seen;
     for (const std::string& file : files) {
         try {
             if (file == "-") {
@@ -146,24 +169,26 @@ int RunCommand(Direction direction, int argc, char** argv) {
                 continue;
             }
             const std::optional<FileKey> key = KeyOf(file);
-            if (const std::string* first = converted.NameOf(key)) {
-                std::fprintf(stderr, "%s: %s: same file as %s; converted once\n", names.program,
-                             file.c_str(), first->c_str());
+            if (const SeenFiles::Seen* first = seen.Find(key)) {
+                std::fprintf(stderr, "%s: %s: same file as %s; %s\n", names.program, file.c_str(),
+                             first->name.c_str(),
+                             first->converted ? "converted once" : "not converted");
                 continue;
             }
-            converted.Add(key, file);
-            Judgement refused = Judgement::ProgramText;
-            const bool done = ConvertFile(direction, file, [&](Judgement judgement) {
-                refused = judgement;
-                return force;
-            });
-            if (!done) {
+            seen.Add(key, {file, false});
+            FileConversion conversion(direction, file);
+            const TextJudge& judge = conversion.Judge();
+            if (judge.Verdict() != Judgement::ProgramText && !force) {
                 PrintError(names, file,
-                           Describe(refused, direction) +
+                           Describe(judge.Verdict(), direction, judge.AfterText()) +
                                "; not converted (use --force to convert anyway).");
                 status = 1;
+                continue;
             }
-            converted.Add(KeyOf(file), file);
+            conversion.PutInPlace();
+            seen.Add(key, {file, true});
+            seen.Add(KeyOf(file), {file, true});
+            PrintLostBits(names, file, conversion.LostBits());
         } catch (const std::exception& e) {
             PrintError(names, file, e.what());
             status = 1;

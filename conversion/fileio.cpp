@@ -1,6 +1,7 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,3 +84,16 @@ void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
         writeBehind_->Written(size);
     }
 }
+
+void FolderSyncs::Add(const std::string& folder) {
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
+    }
+}
+
+#ifdef _WIN32
+// On Windows PutInPlaceOf does all of it.
+void FolderSyncs::SyncAll() {}
+void TemporaryFile::StartStoring() {}
+void TemporaryFile::Settle(InputFile&) {}
+#endif

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 using NativeHandle = void*; // a HANDLE
@@ -123,12 +124,26 @@ class InputFile : public ByteSource {
     FileState state_;
 };
 
-// The converted text, written beside the input under the input's name followed by "contmp". It
-// is removed again unless it has taken the input's place; RemoveTemporaryFileOnSignals removes it
-// too when the program is interrupted.
+// The folders in which a group of conversions replaced files, each synced once at the end so that
+// the renames are durable.
+class FolderSyncs {
+  public:
+    void Add(const std::string& folder);
+    // A folder that cannot be synced is passed over: its renames have happened either way.
+    void SyncAll();
+
+  private:
+    std::vector<std::string> folders_;
+};
+
+// The converted text, written beside the input under the input's name followed by "contmp". A
+// file of that name that is there already, whatever it is, refuses the conversion and stays. The
+// temporary file is removed again unless it has taken the input's place or holds the only whole
+// copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
+// interrupted. Where the file system allows, it has no name until its text is complete and on the
+// disk, so that a file of that name left behind always holds the whole text.
 class TemporaryFile : public ByteSink {
   public:
-    // Replaces whatever has the name (a leftover file or a planted link) by a new, empty file.
     explicit TemporaryFile(const std::string& name);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
@@ -136,18 +151,44 @@ class TemporaryFile : public ByteSink {
 
     void Write(const std::uint8_t* data, std::size_t size) override;
 
+    // Tells the disk to start storing what has been written, without waiting: for a group of
+    // files, whose temporaries the disk then stores together.
+    void StartStoring();
+    // Gives the file what it keeps of the input and waits until it is on the disk. PutInPlaceOf
+    // does this first where it has not been done.
+    void Settle(InputFile& input);
     // Puts the complete converted text in the input's place, durably, and keeps the file what it
     // was: owner, group, permission bits, ACL, extended attributes and every hard link. Where a
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
+    // Leaves the sync of the input's folder to folders, for a group of files in few folders.
+    void SyncFolderLater(FolderSyncs& folders) { folders_ = &folders; }
+    // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
+    // keep: the system clears them when another user writes a file and lets only its owner set
+    // them again.
+    std::uint32_t LostBits() const { return lostBits_; }
 
   private:
+    // Gives an unnamed file its name; checks that the name is this file's.
+    void GiveName();
+    void Rename(InputFile& input);
+    void WriteBack(InputFile& input);
+
     std::string name_;
     File file_;
+    FileKey key_;
+    bool named_ = false;   // the name refers to this file
+    bool settled_ = false; // Settle has run
+    bool keepsIdentity_ = false;
     bool done_ = false; // placed, or kept as the only whole copy
+    FolderSyncs* folders_ = nullptr;
+    std::uint32_t lostBits_ = 0;
     std::optional<WriteBehind> writeBehind_;
 };
+
+inline constexpr std::uint32_t SetUserId = 04000;
+inline constexpr std::uint32_t SetGroupId = 02000;
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of a running conversion
 // before they end the program as they would have. For programs; signals the program ignores stay

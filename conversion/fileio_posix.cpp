@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -68,33 +70,6 @@ std::string FolderOf(const std::string& name) {
         throw SystemError(ENOTDIR);
     }
     throw SystemError(ENOENT);
-}
-
-// Removes name, whatever it is, unless nothing has it. A folder is not removed.
-void RemoveIfPresent(const std::string& name) {
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
-        ThrowLastError();
-    }
-}
-
-// The name of the file that name refers to: name itself, or the target of a symbolic link.
-std::string ResolveLinks(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            ThrowMissing(name);
-        }
-        ThrowLastError();
-    }
-    if (!S_ISLNK(st.st_mode)) {
-        return name;
-    }
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
-                                                             &std::free);
-    if (!target) {
-        ThrowLastError();
-    }
-    return target.get();
 }
 
 FileKey KeyFrom(const struct stat& st) {
@@ -194,31 +169,39 @@ bool CopyAttributes(int from, int to) {
     return true;
 }
 
-// The temporary file of the running conversion, for the signal handler: a prepared name, so that
-// the handler only has to unlink it.
-std::array<char, PATH_MAX + 1> signalTemporary{};
-volatile std::sig_atomic_t signalTemporaryArmed = 0;
+// The named temporary files of the running conversions, for the signal handler, which only has to
+// unlink them. A slot holds the name of a file that exists while the slot is set.
+constexpr std::size_t SignalSlots = 256;
+std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
 
 constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (signalTemporaryArmed != 0) {
-        ::unlink(signalTemporary.data());
+    for (const auto& slot : signalTemporaries) {
+        if (const char* name = slot.load()) {
+            ::unlink(name);
+        }
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal); // delivered, with its usual effect, once the handler returns
 }
 
+// Called with the signals held, so that the name is set together with the file it names.
 void ArmSignalCleanup(const std::string& name) {
-    signalTemporaryArmed = 0;
-    if (name.size() < signalTemporary.size()) {
-        std::memcpy(signalTemporary.data(), name.c_str(), name.size() + 1);
-        signalTemporaryArmed = 1;
+    for (auto& slot : signalTemporaries) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, name.c_str())) {
+            return;
+        }
     }
+    throw EInOutError(4); // more temporary files at once than a group ever holds
 }
 
-void DisarmSignalCleanup() {
-    signalTemporaryArmed = 0;
+void DisarmSignalCleanup(const std::string& name) {
+    for (auto& slot : signalTemporaries) {
+        const char* mine = name.c_str();
+        slot.compare_exchange_strong(mine, nullptr);
+    }
 }
 
 // Holds back the signals that end the program while the input is being replaced, so that the
@@ -314,18 +297,78 @@ bool StandardOutputIsInput() {
            S_ISREG(in.st_mode) && KeyFrom(in) == KeyFrom(out);
 }
 
-InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadfilename)) {
-    // Only regular files are converted: a device or FIFO is refused before it is opened.
+namespace {
+
+// A test stands in here for another program acting at that step; no program defines it.
+extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
+
+void Step(const char* step) {
+    if (VarnelFileStep != nullptr) {
+        VarnelFileStep(step);
+    }
+}
+
+std::optional<FileKey> KeyAt(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return KeyFrom(st);
+}
+
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The name of the open file fd, which was opened by given: given itself unless that is a symbolic
+// link, whose target the system followed under its own rules. "I/O error 32" where the names no
+// longer lead to the open file.
+std::string NameOfOpenFile(const std::string& given, int fd, const FileKey& key) {
+    struct stat st {};
+    if (::lstat(given.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        if (!(KeyFrom(st) == key)) {
+            throw EInOutError(FileInUse);
+        }
+        return given;
+    }
+    std::array<char, PATH_MAX + 1> target{};
+    const ssize_t n = ::readlink(DescriptorPath(fd).c_str(), target.data(), target.size());
+    std::string name;
+    if (n > 0 && std::size_t(n) < target.size()) {
+        name.assign(target.data(), std::size_t(n));
+    } else { // no /proc
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(given.c_str(), nullptr), &std::free);
+        if (resolved) {
+            name = resolved.get();
+        }
+    }
+    if (name.empty() || !(KeyAt(name) == key)) {
+        throw EInOutError(FileInUse);
+    }
+    return name;
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& loadfilename) {
+    // Only regular files are converted: a device or FIFO is refused before it is opened. A link
+    // is followed by the system, which refuses one it protects ("File access denied").
     struct stat named {};
-    Check(::stat(name_.c_str(), &named));
+    if (::stat(loadfilename.c_str(), &named) != 0) {
+        if (errno == ENOENT) {
+            ThrowMissing(loadfilename);
+        }
+        ThrowLastError();
+    }
     if (!S_ISREG(named.st_mode)) {
         throw SystemError(EACCES);
     }
     // Without blocking, should it have become a FIFO meanwhile, which would wait for a writer.
-    const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(loadfilename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
-            ThrowMissing(name_);
+            ThrowMissing(loadfilename);
         }
         ThrowLastError();
     }
@@ -335,6 +378,7 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
     if (!S_ISREG(st.st_mode)) {
         throw SystemError(EACCES);
     }
+    name_ = NameOfOpenFile(loadfilename, fd, KeyFrom(st));
     Check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
     // Another conversion of this file is running: fail at once rather than wait for it.
     // A file system without locks converts as it did before there were any.
@@ -352,38 +396,59 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
 }
 
 void InputFile::CheckUnchanged() const {
-    struct stat named {};
     const FileState now = StateOf(file_.handle());
-    if (::lstat(name_.c_str(), &named) != 0 || !(KeyFrom(named) == state_.key) ||
-        now.size != state_.size || now.modified != state_.modified) {
+    if (!(KeyAt(name_) == state_.key) || now.size != state_.size ||
+        now.modified != state_.modified) {
         throw EInOutError(FileInUse);
     }
 }
 
 TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
-    ArmSignalCleanup(name_);
-    try {
-        RemoveIfPresent(name_);
-        // Readable by its owner only until it is given the input's attributes. A write-back
-        // into the input reads it again.
-        const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
-        Check(fd);
-        file_ = File(fd, true);
-        writeBehind_.emplace(fd);
-    } catch (...) {
-        DisarmSignalCleanup();
-        throw;
+    // Whatever has the name may be the only whole copy of an interrupted write-back.
+    struct stat st {};
+    if (::lstat(name_.c_str(), &st) == 0) {
+        throw LeftoverTemporaryError(name_);
     }
+    if (errno != ENOENT) {
+        ThrowLastError();
+    }
+    // Readable by its owner only until it is given the input's attributes. A write-back into
+    // the input reads it again.
+    int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, which the signals remove.
+        const SignalsHeld held;
+        ArmSignalCleanup(name_);
+        fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+        named_ = fd >= 0;
+        if (!named_) {
+            DisarmSignalCleanup(name_);
+            if (errno == EEXIST) {
+                throw LeftoverTemporaryError(name_);
+            }
+        }
+    }
+    Check(fd);
+    file_ = File(fd, true);
+    key_ = StateOf(fd).key;
+    writeBehind_.emplace(fd);
 }
 
 TemporaryFile::~TemporaryFile() {
     writeBehind_.reset(); // its thread syncs the file until then
-    if (!done_) {
+    if (!done_ && named_) {
         file_ = File();
-        ::unlink(name_.c_str());
-        DisarmSignalCleanup();
+        // Only this run's own file: another one may have taken the name meanwhile.
+        if (KeyAt(name_) == key_) {
+            ::unlink(name_.c_str());
+        }
+        DisarmSignalCleanup(name_);
     }
+}
+
+void TemporaryFile::StartStoring() {
+    ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: waits for nothing
 }
 
 namespace {
@@ -400,6 +465,17 @@ bool GiveOwnership(int fd, const FileState& state) {
     ThrowLastError();
 }
 
+// Lets whoever may read the input read the kept copy of a write-back: the input's group (and
+// owner, where this process may) and permission bits, without set-id bits. Without the input's
+// group, the group of this user's own may not read it.
+void ShareLikeInput(int fd, const FileState& state) {
+    mode_t mode = state.mode & 0777;
+    if (!GiveOwnership(fd, state) && ::fchown(fd, static_cast<uid_t>(-1), state.group) != 0) {
+        mode &= ~mode_t{070};
+    }
+    Check(::fchmod(fd, mode));
+}
+
 // Copies the whole of from into to, from the start, and cuts to to that length.
 void CopyInto(File& from, File& to) {
     if (::lseek(from.handle(), 0, SEEK_SET) < 0 || ::lseek(to.handle(), 0, SEEK_SET) < 0) {
@@ -414,41 +490,130 @@ void CopyInto(File& from, File& to) {
     Check(::ftruncate(to.handle(), length));
 }
 
+// Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
+// (the same file), and nobody has written to it since it was synced: another program that
+// truncated, extended or wrote into it during the write-back.
+void CheckWrittenBack(File& text, File& reader, const File& written) {
+    const FileState synced = StateOf(written.handle());
+    if (synced.size != StateOf(text.handle()).size || ::lseek(text.handle(), 0, SEEK_SET) < 0 ||
+        ::lseek(reader.handle(), 0, SEEK_SET) < 0 || !SameBytesToEnd(text, reader)) {
+        throw EInOutError(FileInUse);
+    }
+    const FileState now = StateOf(written.handle());
+    if (now.size != synced.size || now.modified != synced.modified) {
+        throw EInOutError(FileInUse);
+    }
+}
+
+void SyncFolder(const std::string& name) {
+    const FolderHandle folder(name);
+    if (folder.fd >= 0) {
+        ::fsync(folder.fd);
+    }
+}
+
 } // namespace
 
-void TemporaryFile::PutInPlaceOf(InputFile& input) {
+void FolderSyncs::SyncAll() {
+    for (const std::string& folder : folders_) {
+        SyncFolder(folder);
+    }
+    folders_.clear();
+}
+
+void TemporaryFile::Settle(InputFile& input) {
+    if (settled_) {
+        return;
+    }
     writeBehind_->Finish();
     const FileState& state = input.State();
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
     // write, which would clear them too, and after the ACL, whose mask it is.
-    const bool keepsIdentity =
+    keepsIdentity_ =
         state.links == 1 && GiveOwnership(fd, state) && CopyAttributes(input.file().handle(), fd);
-    if (keepsIdentity) {
+    if (keepsIdentity_) {
         Check(::fchmod(fd, state.mode));
-        file_.Sync();
-        file_.Close();
-        {
-            const SignalsHeld held;
-            input.CheckUnchanged();
-            Check(::rename(name_.c_str(), input.Name().c_str()));
-            done_ = true;
-            DisarmSignalCleanup();
-        }
-        // The rename itself is durable once the folder is synced. It has happened either way,
-        // so a failure here is not reported as a failed conversion.
-        const FolderHandle folder(FolderOf(input.Name()));
-        if (folder.fd >= 0) {
-            ::fsync(folder.fd);
-        }
-        return;
+        lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
+    } else {
+        ShareLikeInput(fd, state);
     }
-
-    // Written back into the input itself, which so keeps all it is. The converted text is on the
-    // disk first and stays there until the input holds all of it, so that neither a failure nor a
-    // signal half way loses anything.
     file_.Sync();
+    settled_ = true;
+}
+
+void TemporaryFile::GiveName() {
+    if (!named_) {
+        int linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
+                              name_.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) { // no /proc: allowed to some processes only
+            linked = ::linkat(file_.handle(), "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked != 0 && errno == EEXIST) {
+            throw LeftoverTemporaryError(name_);
+        }
+        Check(linked);
+        named_ = true;
+        ArmSignalCleanup(name_);
+    }
+    if (!(KeyAt(name_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    Step("named");
+}
+
+void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    Settle(input);
+    if (keepsIdentity_) {
+        Rename(input);
+    } else {
+        WriteBack(input);
+    }
+}
+
+// The two names are swapped in one step and then checked, so that a file another program put
+// under the temporary name is never put in the input's place: it is swapped back and stays.
+void TemporaryFile::Rename(InputFile& input) {
+    {
+        const SignalsHeld held;
+        GiveName();
+        file_.Close();
+        input.CheckUnchanged();
+        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(), RENAME_EXCHANGE) ==
+            0) {
+            const bool placed = KeyAt(input.Name()) == key_;
+            if (!placed || !(KeyAt(name_) == input.State().key)) {
+                Check(::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(),
+                                  RENAME_EXCHANGE));
+                throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
+            }
+            ::unlink(name_.c_str()); // the old file
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot swap two names: checked just before, then renamed.
+            Check(::rename(name_.c_str(), input.Name().c_str()));
+        } else {
+            ThrowLastError();
+        }
+        done_ = true;
+        DisarmSignalCleanup(name_);
+    }
+    // The rename itself is durable once the folder is synced. It has happened either way, so a
+    // failure here is not reported as a failed conversion.
+    if (folders_ != nullptr) {
+        folders_->Add(FolderOf(input.Name()));
+    } else {
+        SyncFolder(FolderOf(input.Name()));
+    }
+}
+
+// Written back into the input itself, which so keeps all it is. The converted text is on the disk
+// under its name first and stays there until the input holds all of it, so that neither a
+// failure nor a signal half way loses anything.
+void TemporaryFile::WriteBack(InputFile& input) {
+    const FileState& state = input.State();
     const SignalsHeld held;
+    GiveName();
+    SyncFolder(FolderOf(name_));
     input.CheckUnchanged();
     const int out = ::open(input.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (out < 0) {
@@ -458,7 +623,12 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     if (!(StateOf(out).key == state.key)) {
         throw EInOutError(FileInUse);
     }
-    DisarmSignalCleanup();
+    if (!(KeyAt(name_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    // Kept from the first byte written on, whatever fails.
+    done_ = true;
+    DisarmSignalCleanup(name_);
     try {
         CopyInto(file_, original);
         // Writing cleared set-id bits; give them back where this process may.
@@ -466,14 +636,17 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
             ThrowLastError();
         }
         original.Sync();
+        Step("written back");
+        CheckWrittenBack(file_, input.file(), original);
+        lostBits_ = state.mode & ~StateOf(out).mode & (SetUserId | SetGroupId);
         original.Close();
     } catch (const EInOutError& e) {
-        done_ = true;
         throw KeptIn(e, name_);
     }
     file_ = File();
-    done_ = true;
-    ::unlink(name_.c_str());
+    if (KeyAt(name_) == key_) {
+        ::unlink(name_.c_str());
+    }
 }
 
 void RemoveTemporaryFileOnSignals() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,48 @@ TEST(Commands, LeaveTheWrongFileAloneUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / "odd.txt"), B({'2', 0, 13, 10}));
     // The filter converts without a check.
     EXPECT_EQ(B(Shell(fxi2cat, B({'A', 183, 10})).out), B({'A', 183, 183, 10}));
+}
+
+TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
+    const TempDir dir;
+    WriteBytes(dir / "fxi.txt", B({'2', 222, 'A', 13, 10}));
+    ASSERT_EQ(::link((dir / "fxi.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+    WriteBytes(dir / "padded.txt", B({135, 183, 10, 26, 'G', 'I', 'F', 26}));
+    WriteBytes(dir / "p.txt", B({135, 183, 10}));
+    WriteBytes(dir / "p.txtcontmp", B({222, 10}));
+    const Result r =
+        Shell("cd " + dir.path() + " && " + cat2fxi + " fxi.txt hard.txt padded.txt p.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: fxi.txt: looks like FXI text already; not converted (use --force to "
+                     "convert anyway).\n"
+                     "cat2fxi: hard.txt: same file as fxi.txt; not converted\n"
+                     "cat2fxi: padded.txt: has 4 bytes after its end-of-text byte 0x1A, which "
+                     "converting drops; not converted (use --force to convert anyway).\n"
+                     "cat2fxi: p.txt: p.txtcontmp is there from an earlier conversion; if that "
+                     "was interrupted, it holds the whole converted text. Move it away or delete "
+                     "it, then convert again.\n");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({135, 183, 10}));
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B({222, 10}));
+}
+
+TEST(Commands, SayWhenASetIdBitCouldNotBeKept) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs a file of another user";
+    }
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    WriteBytes(dir / "p.txt", B({135, 183, 10}));
+    ASSERT_EQ(::chown((dir / "p.txt").c_str(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 04766), 0);
+    // Another user, who may write the file but not set its mode.
+    const Result r =
+        Shell("setpriv --reuid=4322 --regid=4322 --clear-groups " + cat2fxi + " " + dir / "p.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "p.txt" + ": set-user-id bit could not be kept.\n");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({222, 10}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0766u);
 }
 
 TEST(Commands, ConvertAFileNamedTwiceOnce) {
