@@ -24,6 +24,14 @@ EInOutError ForeignTemporaryError(const std::string& temporary) {
                                       "put in place");
 }
 
+extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
+
+void FileLayerStep(const char* step) {
+    if (VarnelFileStep != nullptr) {
+        VarnelFileStep(step);
+    }
+}
+
 namespace {
 
 // Reads until buffer is full or the source ends; returns how many bytes it got.

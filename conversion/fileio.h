@@ -50,6 +50,10 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
 };
 
+// Marks a step of the file layer at which another program could act between two of its calls. A
+// test stands in there for that program by defining VarnelFileStep; no program defines it.
+void FileLayerStep(const char* step);
+
 // True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b);
 

@@ -1,6 +1,5 @@
 #include "fileio.h"
 
-#include "fileio_win32.h"
 #include "utf16.h"
 
 #include <algorithm>
@@ -256,14 +255,6 @@ bool Replace(const std::string& input, const std::string& temporary, const FileK
     return true;
 }
 
-PlacementHook placementHook = nullptr;
-
-void Reached(PlacementStep step) {
-    if (placementHook != nullptr) {
-        placementHook(step);
-    }
-}
-
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
 void SetAttributes(HANDLE handle, DWORD attributes) {
     FILE_BASIC_INFO basic{}; // times left as they are
@@ -449,7 +440,7 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
             Check(SetDeleteOnClose(file_.handle(), false));
             file_.Close();
             done_ = true; // closed: from here on each way out removes or keeps it itself
-            Reached(PlacementStep::Replacing);
+            FileLayerStep("replacing");
             const bool replaced = Replace(input.Name(), name_, written);
             input.file() = File(); // the old file, if replaced, goes with its last handle
             if (replaced) {
@@ -495,7 +486,7 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
         CopyInto(file_, original);
         original.Sync();
         const FileState left = StateOf(original.handle());
-        Reached(PlacementStep::WrittenBack);
+        FileLayerStep("written back");
         if (!HoldsTheText(original, file_, left) || KeyOf(input.Name()) != state.key) {
             throw EInOutError(FileInUse);
         }
@@ -505,10 +496,6 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
     file_ = File();
     RemoveIfItIs(name_, written);
-}
-
-void SetPlacementHook(PlacementHook hook) {
-    placementHook = hook;
 }
 
 // The system deletes the temporary file however the program ends while it is open, so an

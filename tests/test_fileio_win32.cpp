@@ -3,7 +3,6 @@
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
-#include "fileio_win32.h"
 #include "process_win32.h"
 #include "support.h"
 #include "utf16.h"
@@ -31,27 +30,6 @@ std::string FullName(std::string name) {
     std::replace(name.begin(), name.end(), '/', '\\');
     return name;
 }
-
-// Runs an action at each step of putting a converted file in place while it exists.
-class AtPlacementSteps {
-  public:
-    explicit AtPlacementSteps(std::function<void(PlacementStep)> action) {
-        Action() = std::move(action);
-        SetPlacementHook([](PlacementStep step) { Action()(step); });
-    }
-    ~AtPlacementSteps() {
-        SetPlacementHook(nullptr);
-        Action() = nullptr;
-    }
-    AtPlacementSteps(const AtPlacementSteps&) = delete;
-    AtPlacementSteps& operator=(const AtPlacementSteps&) = delete;
-
-  private:
-    static std::function<void(PlacementStep)>& Action() {
-        static std::function<void(PlacementStep)> action;
-        return action;
-    }
-};
 
 TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
     const std::pair<int, int> cases[] = {
@@ -238,11 +216,7 @@ TEST(Sharing, TheFileStaysLockedUntilItIsReplaced) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
     int other = -1;
-    const AtPlacementSteps second([&](PlacementStep step) {
-        if (step == PlacementStep::Replacing) {
-            other = RunChild({"convert", dir / "p.txt"}).status;
-        }
-    });
+    const AtStep second("replacing", [&] { other = RunChild({"convert", dir / "p.txt"}).status; });
     ConvertCatToFxi(dir / "p.txt");
     EXPECT_EQ(other, 32);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
@@ -266,13 +240,11 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
     for (const bool planted : {false, true}) {
         const TempDir dir;
         WriteBytes(dir / "p.txt", CatSample);
-        const AtPlacementSteps swapper([&](PlacementStep step) {
-            if (step == PlacementStep::Replacing) {
-                ASSERT_TRUE(
-                    ::MoveFileW(Widen(dir / "p.txtcontmp").c_str(), Widen(dir / "away").c_str()));
-                if (planted) {
-                    WriteBytes(dir / "p.txtcontmp", B("not converted"));
-                }
+        const AtStep swapper("replacing", [&] {
+            ASSERT_TRUE(
+                ::MoveFileW(Widen(dir / "p.txtcontmp").c_str(), Widen(dir / "away").c_str()));
+            if (planted) {
+                WriteBytes(dir / "p.txtcontmp", B("not converted"));
             }
         });
         ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
@@ -293,10 +265,7 @@ TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
     ASSERT_TRUE(
         ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
     DWORD writing = 0;
-    const AtPlacementSteps other([&](PlacementStep step) {
-        if (step != PlacementStep::WrittenBack) {
-            return;
-        }
+    const AtStep other("written back", [&] {
         // Writing is refused while the text is written back; the file's times are not.
         const HANDLE writer =
             ::CreateFileW(Widen(dir / "q.txt").c_str(), GENERIC_WRITE,
