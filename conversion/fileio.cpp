@@ -98,10 +98,3 @@ void FolderSyncs::Add(const std::string& folder) {
         folders_.push_back(folder);
     }
 }
-
-#ifdef _WIN32
-// On Windows PutInPlaceOf does all of it.
-void FolderSyncs::SyncAll() {}
-void TemporaryFile::StartStoring() {}
-void TemporaryFile::Settle(InputFile&) {}
-#endif

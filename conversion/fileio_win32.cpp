@@ -223,38 +223,6 @@ EInOutError ReplacedByForeignFile(const std::string& input) {
                                       " was replaced by a file this conversion did not write");
 }
 
-// Puts the closed temporary file in the input's place with ReplaceFileW and checks that what took
-// the place is the file of key written. False where the input may be written but not replaced;
-// the temporary file then stays.
-bool Replace(const std::string& input, const std::string& temporary, const FileKey& written) {
-    const std::wstring from = Widen(temporary);
-    const std::wstring to = Widen(input);
-    if (!::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
-        const DWORD err = ::GetLastError();
-        if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-            // The input went, but the new file kept its own name: it takes the name now, or
-            // stays as the only copy of the text.
-            if (!::MoveFileExW(from.c_str(), to.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), temporary);
-            }
-        } else if (KeyOf(temporary) != written) {
-            throw ForeignTemporaryError(temporary);
-        } else if (err == ERROR_UNABLE_TO_REMOVE_REPLACED || err == ERROR_ACCESS_DENIED) {
-            return false;
-        } else {
-            RemoveIfItIs(temporary, written);
-            // Not found: another program has taken the input away meanwhile.
-            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
-                                              : SystemError(static_cast<int>(err));
-        }
-    }
-    if (KeyOf(input) != written) {
-        throw ReplacedByForeignFile(input);
-    }
-    return true;
-}
-
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
 void SetAttributes(HANDLE handle, DWORD attributes) {
     FILE_BASIC_INFO basic{}; // times left as they are
@@ -400,72 +368,100 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     }
     file_ = File(handle, true);
     SetDeleteOnClose(file_.handle(), true);
+    key_ = StateOf(file_.handle()).key;
 }
 
-// Until it is done with, the file is open: the system deletes it as it closes, and where the file
-// system cannot, it goes by its name if that is still this file.
+// While it is open the system deletes it as it closes; otherwise, and where the file system cannot,
+// it goes by its name if that is still this file.
 TemporaryFile::~TemporaryFile() {
     if (!done_) {
-        BY_HANDLE_FILE_INFORMATION info;
-        const bool known = ::GetFileInformationByHandle(file_.handle(), &info) != 0;
         file_ = File();
-        if (known) {
-            RemoveIfItIs(name_, KeyFrom(info));
-        }
+        RemoveIfItIs(name_, key_);
     }
 }
 
+// The text is on the disk before anything else happens to it, and the input as it was read.
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
-    const FileState& state = input.State();
-    const FileKey written = StateOf(file_.handle()).key;
     file_.Sync();
     input.CheckUnchanged();
-
-    if (state.links == 1) {
-        // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
-        // creation time; the attributes are set here too, where the file system keeps no more
-        // than the name. The new file must be closed for it, so until it has opened it another
-        // program may swap its name: what took the input's place is checked afterwards. The input
-        // may stay open where it lets ReplaceFileW move it away: so it stays locked against
-        // writers and other conversions until it is replaced.
-        SetAttributes(file_.handle(), state.mode);
-        {
-            const ReplacementHeld held;
-            if (KeyOf(name_) != written) {
-                throw ForeignTemporaryError(name_);
-            }
-            input.file() = File(OpenOrThrow(input.Name(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING),
-                                true);
-            Check(SetDeleteOnClose(file_.handle(), false));
-            file_.Close();
-            done_ = true; // closed: from here on each way out removes or keeps it itself
-            FileLayerStep("replacing");
-            const bool replaced = Replace(input.Name(), name_, written);
-            input.file() = File(); // the old file, if replaced, goes with its last handle
-            if (replaced) {
-                return;
-            }
-        }
-        // A file this user may write but not replace, such as somebody else's in a folder that
-        // does not let this user remove it: its text is written back into it as below, read from
-        // this conversion's own file.
-        const HANDLE reopened = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
-        if (reopened == INVALID_HANDLE_VALUE) {
-            throw ForeignTemporaryError(name_);
-        }
-        File text(reopened, true);
-        if (StateOf(text.handle()).key != written) {
-            throw ForeignTemporaryError(name_);
-        }
-        SetDeleteOnClose(text.handle(), true);
-        file_ = std::move(text);
-        done_ = false;
+    if (input.State().links == 1) {
+        Rename(input);
+    } else {
+        WriteBack(input);
     }
+}
 
-    // Written back into the input itself, which so keeps all its names. Its reading handle forbids
-    // writing, so it is opened again, and must still be the file as it was read; the text comes
-    // from this conversion's own file, still under its name.
+// ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams, creation
+// time; the attributes are set here too, where the file system keeps no more than the name. The
+// new file must be closed for it, so until ReplaceFileW has opened it another program may put
+// another file under its name: what took the input's place is checked afterwards. The input may
+// stay open where it lets ReplaceFileW move it away: so it stays locked against writers and other
+// conversions until it is replaced.
+void TemporaryFile::Rename(InputFile& input) {
+    SetAttributes(file_.handle(), input.State().mode);
+    {
+        const ReplacementHeld held;
+        if (KeyOf(name_) != key_) {
+            throw ForeignTemporaryError(name_);
+        }
+        input.file() = File(OpenOrThrow(input.Name(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING),
+                            true);
+        Check(SetDeleteOnClose(file_.handle(), false));
+        file_.Close();
+        FileLayerStep("replacing");
+        const std::wstring from = Widen(name_);
+        const std::wstring to = Widen(input.Name());
+        const bool replaced =
+            ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr);
+        const DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();
+        input.file() = File(); // the old file, if replaced, goes with its last handle
+        const bool inputGone = err == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        if (inputGone) {
+            // The input went, but the new file kept its own name: it takes the name now, or stays
+            // as the only copy of the text.
+            done_ = true;
+            if (!::MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+            }
+        } else if (!replaced && KeyOf(name_) != key_) {
+            throw ForeignTemporaryError(name_);
+        } else if (!replaced && err != ERROR_UNABLE_TO_REMOVE_REPLACED &&
+                   err != ERROR_ACCESS_DENIED) {
+            // Not found: another program has taken the input away meanwhile.
+            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
+                                              : SystemError(static_cast<int>(err));
+        }
+        if (replaced || inputGone) {
+            done_ = true;
+            if (KeyOf(input.Name()) != key_) {
+                throw ReplacedByForeignFile(input.Name());
+            }
+            return;
+        }
+    }
+    // A file this user may write but not replace, such as somebody else's in a folder that does
+    // not let this user remove it: its text is written back into it, read from this conversion's
+    // own file.
+    const HANDLE reopened = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+    if (reopened == INVALID_HANDLE_VALUE) {
+        throw ForeignTemporaryError(name_);
+    }
+    File text(reopened, true);
+    if (StateOf(text.handle()).key != key_) {
+        throw ForeignTemporaryError(name_);
+    }
+    SetDeleteOnClose(text.handle(), true);
+    file_ = std::move(text);
+    WriteBack(input);
+}
+
+// Written back into the input itself, which so keeps all its names. Its reading handle forbids
+// writing, so it is opened again, and must still be the file as it was read; the text comes from
+// this conversion's own file, still under its name.
+void TemporaryFile::WriteBack(InputFile& input) {
+    const FileState& state = input.State();
     input.file().Close();
     File original(
         OpenOrThrow(input.Name(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING),
@@ -474,7 +470,7 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
         throw EInOutError(FileInUse);
     }
-    if (KeyOf(name_) != written) {
+    if (KeyOf(name_) != key_) {
         throw ForeignTemporaryError(name_);
     }
     // The converted text stays here until the input is seen to hold all of it, so that neither a
@@ -495,8 +491,13 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
         throw KeptIn(e, name_);
     }
     file_ = File();
-    RemoveIfItIs(name_, written);
+    RemoveIfItIs(name_, key_);
 }
+
+// Nothing to do ahead of PutInPlaceOf, which syncs the text itself; a folder needs no sync here.
+void TemporaryFile::StartStoring() {}
+void TemporaryFile::Settle(InputFile&) {}
+void FolderSyncs::SyncAll() {}
 
 // The system deletes the temporary file however the program ends while it is open, so an
 // interrupt (Ctrl+C, Ctrl+Break, the console closing) only has to wait for a replacement under way.
