@@ -40,9 +40,32 @@ void Check(BOOL result) {
     }
 }
 
+// The full name of name (folder and file); name where the system cannot tell.
+std::wstring FullName(const std::wstring& name) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return name;
+        }
+        if (n < full.size()) {
+            return std::wstring(full.data(), n);
+        }
+        full.resize(n);
+    }
+}
+
+// A name as the file layer gives it to the system: in full, since calls that take two names,
+// ReplaceFileW above all, may refuse a name without a folder. Messages keep the name as given.
+std::wstring SystemName(const std::string& name) {
+    return FullName(Widen(name));
+}
+
 HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
             DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    return ::CreateFileW(Widen(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return ::CreateFileW(SystemName(name).c_str(), access, share, nullptr, disposition, flags,
+                         nullptr);
 }
 
 HANDLE OpenOrThrow(const std::string& name, DWORD access, DWORD share, DWORD disposition,
@@ -117,36 +140,19 @@ std::wstring FinalName(HANDLE handle) {
     }
 }
 
-// The full name of name (folder and file), as the system would take it; name where it has none.
-// Calls that take two names, ReplaceFileW above all, may refuse names without a folder.
-std::wstring FullName(const std::wstring& name) {
-    std::vector<wchar_t> full(MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            return name;
-        }
-        if (n < full.size()) {
-            return std::wstring(full.data(), n);
-        }
-        full.resize(n);
-    }
-}
-
-// The full name of the file that name refers to: that of name itself, or of the target where a
-// symbolic link leads elsewhere (a Windows link, or under Wine a link of the host).
+// The name of the file that name refers to: name itself, or the target where a symbolic link
+// leads elsewhere (a Windows link, or under Wine a link of the host).
 std::string ResolveLinks(const std::string& name) {
     const Look file(name);
     if (file.handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
     const std::wstring target = FinalName(file.handle);
-    const std::wstring full = FullName(Widen(name));
+    const std::wstring full = SystemName(name);
     if (target.empty() ||
         ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.c_str(),
                                static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
-        return Narrow(full);
+        return name;
     }
     return Narrow(target);
 }
@@ -333,7 +339,7 @@ InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(l
     // another conversion puts its text in place the file is missing for a moment: its temporary
     // file is there, or the file is back at once.
     const auto exists = [](const std::string& name) {
-        return ::GetFileAttributesW(Widen(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return ::GetFileAttributesW(SystemName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     if (e.ErrorCode() == ERROR_FILE_NOT_FOUND &&
         (exists(loadfilename + "contmp") || exists(loadfilename))) {
@@ -352,7 +358,7 @@ void InputFile::CheckUnchanged() const {
 TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     // Whatever has the name stays as it is: after an interrupted write-back it is the only
     // complete copy of the converted text.
-    if (::GetFileAttributesW(Widen(name_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (::GetFileAttributesW(SystemName(name_).c_str()) != INVALID_FILE_ATTRIBUTES) {
         throw LeftoverTemporaryError(name_);
     }
     // Nobody else may open it, and so nobody may rename it; read back when the text is written
@@ -410,8 +416,8 @@ void TemporaryFile::Rename(InputFile& input) {
         Check(SetDeleteOnClose(file_.handle(), false));
         file_.Close();
         FileLayerStep("replacing");
-        const std::wstring from = Widen(name_);
-        const std::wstring to = Widen(input.Name());
+        const std::wstring from = SystemName(name_);
+        const std::wstring to = SystemName(input.Name());
         const bool replaced =
             ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr);
         const DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();

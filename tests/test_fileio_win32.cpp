@@ -7,13 +7,10 @@
 #include "support.h"
 #include "utf16.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
-#include <utility>
 #include <windows.h>
 
 #include <sddl.h>
@@ -22,13 +19,6 @@ namespace {
 
 DWORD AttributesOf(const std::string& name) {
     return ::GetFileAttributesW(Widen(name).c_str());
-}
-
-// A name of a scratch folder's file as the file layer gives it in messages: in full, with
-// backslashes.
-std::string FullName(std::string name) {
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
 }
 
 TEST(Messages, WindowsErrorsAreTranslatedByMeaning) {
@@ -99,8 +89,7 @@ TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {
         } else {
             WriteBytes(leftover, FxiSample, kind == std::string("file") ? 0644 : 0444);
         }
-        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, FullName(leftover) + message,
-                      dir);
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, leftover + message, dir);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << kind;
         if (kind != std::string("folder")) {
             EXPECT_EQ(ReadBytes(leftover), FxiSample) << kind;
@@ -248,9 +237,9 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
             }
         });
         ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
-                    planted ? "I/O error 32; " + FullName(dir / "p.txt") +
+                    planted ? "I/O error 32; " + dir / "p.txt" +
                                   " was replaced by a file this conversion did not write"
-                            : "I/O error 32; " + FullName(dir / "p.txtcontmp") +
+                            : "I/O error 32; " + dir / "p.txtcontmp" +
                                   " is not the file this conversion wrote, so nothing was put in "
                                   "place");
         EXPECT_EQ(ReadBytes(dir / "p.txt"), planted ? B("not converted") : CatSample);
@@ -283,21 +272,19 @@ TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
         ::CloseHandle(toucher);
     });
     ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
-                "I/O error 32; the converted text is kept in " + FullName(dir / "p.txtcontmp"));
+                "I/O error 32; the converted text is kept in " + dir / "p.txtcontmp");
     EXPECT_EQ(writing, DWORD{ERROR_SHARING_VIOLATION});
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
 }
 
-// The folder of the small file system of that name mounted for the tests, or nothing. Its name is
-// a full Windows name, as the messages give it.
+// The folder of the small file system of that name mounted for the tests, or nothing.
 std::optional<std::string> SmallDisk(const std::string& name) {
     const char* folders = std::getenv("VARNEL_SMALL_DISKS");
     if (folders == nullptr) {
         return std::nullopt;
     }
-    std::string folder = std::string(folders) + "\\" + name;
-    std::replace(folder.begin(), folder.end(), '/', '\\');
+    const std::string folder = std::string(folders) + "/" + name;
     ULARGE_INTEGER total{};
     if (!::GetDiskFreeSpaceExW(Widen(folder).c_str(), nullptr, &total, nullptr) ||
         total.QuadPart > 1 << 20) {
@@ -317,7 +304,7 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     if (!small) {
         GTEST_SKIP() << "no small file system mounted for the tests";
     }
-    const std::string file = *small + "\\full.txt";
+    const std::string file = *small + "/full.txt";
     WriteBytes(file, Bytes(40'000, 'A'));
     ExpectError([&] { ConvertFxiToCat(file); }, 101, "Disk full");
     EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
@@ -340,9 +327,9 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
     while (converted.size() < 36 * 1024) {
         converted.insert(converted.end(), {'A', 183, '\n'});
     }
-    const std::string file = *small + "\\p.txt";
-    const std::string link = *small + "\\q.txt";
-    const std::string filler = *small + "\\filler";
+    const std::string file = *small + "/p.txt";
+    const std::string link = *small + "/q.txt";
+    const std::string filler = *small + "/filler";
     WriteBytes(file, text);
     ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
     WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
