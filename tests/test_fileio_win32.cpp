@@ -76,10 +76,12 @@ TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
+// The refusal of a file whose temporary file is there already, after the temporary's name.
+const std::string LeftoverMessage =
+    " is there from an earlier conversion; if that was interrupted, it holds the whole converted "
+    "text. Move it away or delete it, then convert again";
+
 TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {
-    const std::string message =
-        " is there from an earlier conversion; if that was interrupted, it holds the whole "
-        "converted text. Move it away or delete it, then convert again";
     for (const char* kind : {"file", "read-only file", "folder"}) {
         const TempDir dir;
         WriteBytes(dir / "p.txt", CatSample);
@@ -89,7 +91,8 @@ TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {
         } else {
             WriteBytes(leftover, FxiSample, kind == std::string("file") ? 0644 : 0444);
         }
-        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, leftover + message, dir);
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, leftover + LeftoverMessage,
+                      dir);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << kind;
         if (kind != std::string("folder")) {
             EXPECT_EQ(ReadBytes(leftover), FxiSample) << kind;
@@ -274,6 +277,19 @@ TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
     ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
                 "I/O error 32; the converted text is kept in " + dir / "p.txtcontmp");
     EXPECT_EQ(writing, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
+}
+
+TEST(WriteBack, AKilledWriteBackLeavesTheWholeTextWhichTheNextConversionKeeps) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    EXPECT_EQ(RunChild({"die-written-back", dir / "p.txt"}).status, 3);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
+                dir / "p.txtcontmp" + LeftoverMessage);
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
 }
