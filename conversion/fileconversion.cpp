@@ -6,9 +6,9 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     output_.StartStoring();
 }
 
-void FileConversion::PutInPlace(FolderSyncs* folders) {
-    if (folders != nullptr) {
-        output_.SyncFolderLater(*folders);
+void FileConversion::PutInPlace(GroupEnd* end) {
+    if (end != nullptr) {
+        output_.EndWith(*end);
     }
     output_.PutInPlaceOf(input_);
 }

@@ -19,11 +19,13 @@ class FileConversion {
     FileConversion& operator=(const FileConversion&) = delete;
 
     const TextJudge& Judge() const { return judge_; }
+    // The size of the file as it was opened.
+    std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
     void Settle() { output_.Settle(input_); }
-    // Puts the converted text in the file's place; with folders, the folder's sync is left to
-    // them.
-    void PutInPlace(FolderSyncs* folders = nullptr);
+    // Puts the converted text in the file's place; with end, the removal of the old file and the
+    // folder's sync are left to the end of the group.
+    void PutInPlace(GroupEnd* end = nullptr);
     // What the file could not keep: see TemporaryFile::LostBits.
     std::uint32_t LostBits() const { return output_.LostBits(); }
 

@@ -1,6 +1,8 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
+#include "writebehind.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -78,10 +80,6 @@ File::~File() {
     Release();
 }
 
-bool File::IsOpen() const {
-    return owned_;
-}
-
 std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
     return file_.Read(buffer, size);
 }
@@ -93,7 +91,29 @@ void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void FolderSyncs::Add(const std::string& folder) {
+void CopyInto(File& from, File& to) {
+    from.Rewind();
+    to.Rewind();
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
+        to.Write(buffer.data(), n);
+    }
+    to.CutHere();
+}
+
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {
+    if (synced.size != text.State().size) {
+        throw EInOutError(FileInUse);
+    }
+    text.Rewind();
+    reader.Rewind();
+    const FileState now = SameBytesToEnd(text, reader) ? written.State() : FileState{};
+    if (!(now.key == synced.key) || now.size != synced.size || now.modified != synced.modified) {
+        throw EInOutError(FileInUse);
+    }
+}
+
+void GroupEnd::SyncFolder(const std::string& folder) {
     if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
         folders_.push_back(folder);
     }

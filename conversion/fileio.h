@@ -5,9 +5,10 @@
 
 #include "errors.h"
 #include "translate.h"
-#include "writebehind.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
 };
 
+// The key of the file that name refers to, through links; none if it cannot be looked up.
+std::optional<FileKey> KeyOf(const std::string& name);
+
 // Marks a step of the file layer at which another program could act between two of its calls. A
 // test stands in there for that program by defining VarnelFileStep; no program defines it.
 void FileLayerStep(const char* step);
@@ -57,8 +61,19 @@ void FileLayerStep(const char* step);
 // True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b);
 
-// The key of the file that name refers to, through links; none if it cannot be looked up.
-std::optional<FileKey> KeyOf(const std::string& name);
+// What a conversion keeps of the file it replaces, and what shows that the file changed.
+struct FileState {
+    FileKey key;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in nanoseconds
+    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
+                               // the file attributes
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t links = 1;
+};
+
+class WriteBehind;
 
 // An open file, closed when it goes out of scope.
 class File : public ByteSource, public ByteSink {
@@ -77,9 +92,13 @@ class File : public ByteSource, public ByteSink {
     // Waits until the written data is on the disk.
     void Sync();
     void Close();
+    // Moves to the start of the file.
+    void Rewind();
+    // Cuts the file off where it stands.
+    void CutHere();
+    FileState State() const;
 
     NativeHandle handle() const { return handle_; }
-    bool IsOpen() const;
 
   private:
     // Closes the handle if it is owned, without looking at the result; the system's part.
@@ -89,21 +108,17 @@ class File : public ByteSource, public ByteSink {
     bool owned_ = false;
 };
 
+// Copies the whole of from into to, from the start, and cuts to to that length: a write-back.
+void CopyInto(File& from, File& to);
+
+// Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
+// (the same file), and is still as synced, its state once the write-back had synced it: another
+// program truncated, extended, wrote into or touched it meanwhile.
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced);
+
 // True when standard output is the very file that standard input reads: the filter would then
 // read its own output and grow the file without end.
 bool StandardOutputIsInput();
-
-// What a conversion keeps of the file it replaces, and what shows that the file changed.
-struct FileState {
-    FileKey key;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0; // in nanoseconds
-    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
-                               // the file attributes
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint32_t links = 1;
-};
 
 // The file a conversion reads and then replaces: the target of a symbolic link, opened for
 // reading without blocking on a special file, locked against other conversions for as long as it
@@ -128,17 +143,35 @@ class InputFile : public ByteSource {
     FileState state_;
 };
 
-// The folders in which a group of conversions replaced files, each synced once at the end so that
-// the renames are durable.
-class FolderSyncs {
+// What a group of conversions leaves for its end, done for all of its files at once: removing
+// the replaced files, which the system frees slowly, and syncing each folder once so that the
+// renames are durable. Finish runs when it goes too.
+class GroupEnd {
   public:
-    void Add(const std::string& folder);
+    GroupEnd() = default;
+    GroupEnd(const GroupEnd&) = delete;
+    GroupEnd& operator=(const GroupEnd&) = delete;
+    ~GroupEnd() { Finish(); }
+
+    // Removes name unless another file has taken it meanwhile.
+    void Remove(const std::string& name, const FileKey& key) { removals_.push_back({name, key}); }
+    void SyncFolder(const std::string& folder);
     // A folder that cannot be synced is passed over: its renames have happened either way.
-    void SyncAll();
+    void Finish() noexcept;
 
   private:
+    struct Removal {
+        std::string name;
+        FileKey key;
+    };
+    std::vector<Removal> removals_;
     std::vector<std::string> folders_;
 };
+
+// Runs job(0) to job(count - 1), a few at a time on threads of their own that take no signals:
+// for steps that wait on the disk, which then does the work of many files together. job must not
+// throw.
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 
 // The converted text, written beside the input under the input's name followed by "contmp". A
 // file of that name that is there already, whatever it is, refuses the conversion and stays. The
@@ -166,8 +199,8 @@ class TemporaryFile : public ByteSink {
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
-    // Leaves the sync of the input's folder to folders, for a group of files in few folders.
-    void SyncFolderLater(FolderSyncs& folders) { folders_ = &folders; }
+    // Leaves the removal of the replaced file and the sync of the folder to the end of a group.
+    void EndWith(GroupEnd& end) { end_ = &end; }
     // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
     // keep: the system clears them when another user writes a file and lets only its owner set
     // them again.
@@ -186,9 +219,9 @@ class TemporaryFile : public ByteSink {
     bool settled_ = false; // Settle has run
     bool keepsIdentity_ = false;
     bool done_ = false; // placed, or kept as the only whole copy
-    FolderSyncs* folders_ = nullptr;
+    GroupEnd* end_ = nullptr;
     std::uint32_t lostBits_ = 0;
-    std::optional<WriteBehind> writeBehind_;
+    std::unique_ptr<WriteBehind> writeBehind_; // none where the system has none
 };
 
 inline constexpr std::uint32_t SetUserId = 04000;

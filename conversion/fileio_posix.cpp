@@ -1,11 +1,14 @@
 #include "fileio.h"
 
+#include "identity_posix.h"
+#include "signals_posix.h"
+#include "writebehind.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +17,7 @@
 #include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -114,116 +117,6 @@ struct FolderHandle {
     const int fd;
 };
 
-// The names of a file's extended attributes (its ACL among them); none where the file system has
-// none.
-std::vector<std::string> AttributeNames(int fd) {
-    std::vector<char> list;
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            return {};
-        }
-        if (size < 0) {
-            ThrowLastError();
-        }
-        list.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE) { // ERANGE: the list grew meanwhile, so ask again
-            ThrowLastError();
-        }
-    }
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size();) {
-        names.emplace_back(list.data() + at);
-        at += names.back().size() + 1;
-    }
-    return names;
-}
-
-// Gives to the extended attributes that from has, and only those; false where the file
-// system or this process's rights do not allow it.
-bool CopyAttributes(int from, int to) {
-    const std::vector<std::string> wanted = AttributeNames(from);
-    for (const std::string& name : AttributeNames(to)) { // such as an inherited default ACL
-        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
-            ::fremovexattr(to, name.c_str()) != 0) {
-            return false;
-        }
-    }
-    std::vector<char> value;
-    for (const std::string& name : wanted) {
-        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-        if (size < 0) {
-            return false;
-        }
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The named temporary files of the running conversions, for the signal handler, which only has to
-// unlink them. A slot holds the name of a file that exists while the slot is set.
-constexpr std::size_t SignalSlots = 256;
-std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
-
-constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-extern "C" void RemoveTemporaryAndDie(int signal) {
-    for (const auto& slot : signalTemporaries) {
-        if (const char* name = slot.load()) {
-            ::unlink(name);
-        }
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal); // delivered, with its usual effect, once the handler returns
-}
-
-// Called with the signals held, so that the name is set together with the file it names.
-void ArmSignalCleanup(const std::string& name) {
-    for (auto& slot : signalTemporaries) {
-        const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, name.c_str())) {
-            return;
-        }
-    }
-    throw EInOutError(4); // more temporary files at once than a group ever holds
-}
-
-void DisarmSignalCleanup(const std::string& name) {
-    for (auto& slot : signalTemporaries) {
-        const char* mine = name.c_str();
-        slot.compare_exchange_strong(mine, nullptr);
-    }
-}
-
-// Holds back the signals that end the program while the input is being replaced, so that the
-// replacement is not left half done; they take effect when it goes.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : CleanupSignals) {
-            sigaddset(&held, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_{};
-};
-
 } // namespace
 
 std::optional<FileKey> KeyOf(const std::string& name) {
@@ -280,6 +173,21 @@ void File::Write(const std::uint8_t* data, std::size_t size) {
 
 void File::Sync() {
     Check(::fsync(handle_));
+}
+
+void File::Rewind() {
+    if (::lseek(handle_, 0, SEEK_SET) < 0) {
+        ThrowLastError();
+    }
+}
+
+void File::CutHere() {
+    const off_t here = ::lseek(handle_, 0, SEEK_CUR);
+    Check(here < 0 ? -1 : ::ftruncate(handle_, here));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 void File::Close() {
@@ -423,7 +331,7 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     Check(fd);
     file_ = File(fd, true);
     key_ = StateOf(fd).key;
-    writeBehind_.emplace(fd);
+    writeBehind_ = std::make_unique<WriteBehind>(fd);
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -444,58 +352,6 @@ void TemporaryFile::StartStoring() {
 
 namespace {
 
-// Gives the new file the input's owner and group; false where this process may not.
-bool GiveOwnership(int fd, const FileState& state) {
-    if (::fchown(fd, state.owner, state.group) == 0) {
-        return true;
-    }
-    // EINVAL: an owner that does not exist in this user namespace.
-    if (errno == EPERM || errno == EINVAL) {
-        return false;
-    }
-    ThrowLastError();
-}
-
-// Lets whoever may read the input read the kept copy of a write-back: the input's group (and
-// owner, where this process may) and permission bits, without set-id bits. Without the input's
-// group, the group of this user's own may not read it.
-void ShareLikeInput(int fd, const FileState& state) {
-    mode_t mode = state.mode & 0777;
-    if (!GiveOwnership(fd, state) && ::fchown(fd, static_cast<uid_t>(-1), state.group) != 0) {
-        mode &= ~mode_t{070};
-    }
-    Check(::fchmod(fd, mode));
-}
-
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    if (::lseek(from.handle(), 0, SEEK_SET) < 0 || ::lseek(to.handle(), 0, SEEK_SET) < 0) {
-        ThrowLastError();
-    }
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    off_t length = 0;
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-        length += static_cast<off_t>(n);
-    }
-    Check(::ftruncate(to.handle(), length));
-}
-
-// Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
-// (the same file), and nobody has written to it since it was synced: another program that
-// truncated, extended or wrote into it during the write-back.
-void CheckWrittenBack(File& text, File& reader, const File& written) {
-    const FileState synced = StateOf(written.handle());
-    if (synced.size != StateOf(text.handle()).size || ::lseek(text.handle(), 0, SEEK_SET) < 0 ||
-        ::lseek(reader.handle(), 0, SEEK_SET) < 0 || !SameBytesToEnd(text, reader)) {
-        throw EInOutError(FileInUse);
-    }
-    const FileState now = StateOf(written.handle());
-    if (now.size != synced.size || now.modified != synced.modified) {
-        throw EInOutError(FileInUse);
-    }
-}
-
 void SyncFolder(const std::string& name) {
     const FolderHandle folder(name);
     if (folder.fd >= 0) {
@@ -505,10 +361,36 @@ void SyncFolder(const std::string& name) {
 
 } // namespace
 
-void FolderSyncs::SyncAll() {
-    for (const std::string& folder : folders_) {
-        SyncFolder(folder);
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    // Enough syncs at once for the disk to store them together, on a machine shared with others.
+    constexpr std::size_t Threads = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            job(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    {
+        const ThreadsWithoutSignals blocked;
+        for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
+            threads.emplace_back(work);
+        }
     }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void GroupEnd::Finish() noexcept {
+    AtOnce(removals_.size(), [this](std::size_t i) {
+        if (KeyAt(removals_[i].name) == removals_[i].key) {
+            ::unlink(removals_[i].name.c_str());
+        }
+    });
+    removals_.clear();
+    AtOnce(folders_.size(), [this](std::size_t i) { ::SyncFolder(folders_[i]); });
     folders_.clear();
 }
 
@@ -578,7 +460,14 @@ void TemporaryFile::Rename(InputFile& input) {
                                   RENAME_EXCHANGE));
                 throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
             }
-            ::unlink(name_.c_str()); // the old file
+            // The old file, closed first so that the system frees it at once: the file is
+            // replaced, so its lock has done its work.
+            input.file() = File();
+            if (end_ != nullptr) {
+                end_->Remove(name_, input.State().key);
+            } else {
+                ::unlink(name_.c_str());
+            }
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));
@@ -590,8 +479,8 @@ void TemporaryFile::Rename(InputFile& input) {
     }
     // The rename itself is durable once the folder is synced. It has happened either way, so a
     // failure here is not reported as a failed conversion.
-    if (folders_ != nullptr) {
-        folders_->Add(FolderOf(input.Name()));
+    if (end_ != nullptr) {
+        end_->SyncFolder(FolderOf(input.Name()));
     } else {
         SyncFolder(FolderOf(input.Name()));
     }
@@ -627,9 +516,10 @@ void TemporaryFile::WriteBack(InputFile& input) {
             ThrowLastError();
         }
         original.Sync();
+        const FileState synced = original.State();
         FileLayerStep("written back");
-        CheckWrittenBack(file_, input.file(), original);
-        lostBits_ = state.mode & ~StateOf(out).mode & (SetUserId | SetGroupId);
+        CheckWrittenBack(file_, input.file(), original, synced);
+        lostBits_ = state.mode & ~original.State().mode & (SetUserId | SetGroupId);
         original.Close();
     } catch (const EInOutError& e) {
         throw KeptIn(e, name_);
@@ -637,18 +527,5 @@ void TemporaryFile::WriteBack(InputFile& input) {
     file_ = File();
     if (KeyAt(name_) == key_) {
         ::unlink(name_.c_str());
-    }
-}
-
-void RemoveTemporaryFileOnSignals() {
-    for (const int signal : CleanupSignals) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            struct sigaction action {};
-            action.sa_handler = RemoveTemporaryAndDie;
-            action.sa_flags = SA_RESTART;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
-        }
     }
 }

@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include "utf16.h"
+#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,21 +158,6 @@ std::string ResolveLinks(const std::string& name) {
     return Narrow(target);
 }
 
-void Rewind(File& file) {
-    Check(::SetFilePointerEx(file.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-}
-
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    Rewind(from);
-    Rewind(to);
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-    }
-    Check(::SetEndOfFile(to.handle()));
-}
-
 // Set while the input is being replaced: an interrupt then waits until that is done, so that the
 // replacement is not left half way.
 std::atomic<bool> replacing{false};
@@ -198,18 +184,6 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
     FILE_DISPOSITION_INFO disposition{remove};
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                         sizeof disposition) != 0;
-}
-
-// Whether file holds exactly the converted text and is still as the write-back left it: read back
-// from the disk after the sync, so that another program's write meanwhile shows.
-bool HoldsTheText(File& file, File& text, const FileState& left) {
-    const auto same = [&](const FileState& now) {
-        return now.key == left.key && now.size == left.size && now.modified == left.modified;
-    };
-    Rewind(file);
-    Rewind(text);
-    return StateOf(text.handle()).size == left.size && SameBytesToEnd(file, text) &&
-           same(StateOf(file.handle()));
 }
 
 // Removes the file of that name if it is the file of that key; anything else stays, a link too.
@@ -299,6 +273,18 @@ void File::Close() {
     if (owned) {
         Check(::CloseHandle(handle_));
     }
+}
+
+void File::Rewind() {
+    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
+void File::CutHere() {
+    Check(::SetEndOfFile(handle_));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 bool StandardOutputIsInput() {
@@ -487,11 +473,9 @@ void TemporaryFile::WriteBack(InputFile& input) {
     try {
         CopyInto(file_, original);
         original.Sync();
-        const FileState left = StateOf(original.handle());
+        const FileState synced = original.State();
         FileLayerStep("written back");
-        if (!HoldsTheText(original, file_, left) || KeyOf(input.Name()) != state.key) {
-            throw EInOutError(FileInUse);
-        }
+        CheckWrittenBack(file_, original, original, synced);
         original.Close();
     } catch (const EInOutError& e) {
         throw KeptIn(e, name_);
@@ -500,10 +484,17 @@ void TemporaryFile::WriteBack(InputFile& input) {
     RemoveIfItIs(name_, key_);
 }
 
-// Nothing to do ahead of PutInPlaceOf, which syncs the text itself; a folder needs no sync here.
+// Nothing to do ahead of PutInPlaceOf, which syncs the text itself and replaces the file at once;
+// a folder needs no sync here. The files of a group go one after another.
 void TemporaryFile::StartStoring() {}
 void TemporaryFile::Settle(InputFile&) {}
-void FolderSyncs::SyncAll() {}
+void GroupEnd::Finish() noexcept {}
+
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    for (std::size_t i = 0; i < count; ++i) {
+        job(i);
+    }
+}
 
 // The system deletes the temporary file however the program ends while it is open, so an
 // interrupt (Ctrl+C, Ctrl+Break, the console closing) only has to wait for a replacement under way.
