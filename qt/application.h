@@ -48,6 +48,8 @@ class TApplication : public QApplication, public Desktop {
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
     void Beep() override;
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
 
   private:
     QString title_;
