@@ -17,6 +17,7 @@
 #include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -330,8 +331,16 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     }
     Check(fd);
     file_ = File(fd, true);
-    key_ = StateOf(fd).key;
-    writeBehind_ = std::make_unique<WriteBehind>(fd);
+    try {
+        key_ = StateOf(fd).key;
+        writeBehind_ = std::make_unique<WriteBehind>(fd);
+    } catch (...) {
+        if (named_) { // nothing else can have the name yet
+            ::unlink(name_.c_str());
+            DisarmSignalCleanup(name_);
+        }
+        throw;
+    }
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -373,8 +382,11 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
     std::vector<std::thread> threads;
     {
         const ThreadsWithoutSignals blocked;
-        for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
-            threads.emplace_back(work);
+        try {
+            for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
+                threads.emplace_back(work);
+            }
+        } catch (const std::system_error&) { // no more threads: fewer do the work
         }
     }
     work();
