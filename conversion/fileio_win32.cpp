@@ -204,8 +204,7 @@ std::string BackupName(const std::string& name) {
     for (;;) {
         const std::string backup = folder + "varnel-" + std::to_string(::GetCurrentProcessId()) +
                                    "-" + std::to_string(++count) + ".bak";
-        if (::GetFileAttributesW(SystemName(backup).c_str()) == INVALID_FILE_ATTRIBUTES &&
-            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (::GetFileAttributesW(SystemName(backup).c_str()) == INVALID_FILE_ATTRIBUTES) {
             return backup;
         }
     }
