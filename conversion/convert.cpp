@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include "beep.h"
 #include "fileio.h"
 
 void ConvertCatToFxi(const std::string& loadfilename) {
@@ -24,6 +23,5 @@ bool ConvertFile(Direction direction, const std::string& loadfilename, const Con
         return false;
     }
     output.PutInPlaceOf(input);
-    MessageBeep();
     return true;
 }

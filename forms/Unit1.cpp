@@ -5,7 +5,6 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "beep.h"
 #include "convert.h"
 
 TForm1* Form1 = nullptr;
@@ -35,9 +34,6 @@ const FormDesign Form1Design{
     },
 };
 
-// The conversion's beep goes to the desktop of the main window.
-Desktop* beepDesktop = nullptr;
-
 } // namespace
 
 const std::array<TForm1::ClickEvent, 7> TForm1::OnClick = {{
@@ -59,31 +55,22 @@ TForm1::TForm1(Desktop& desktop)
     : TForm(Form1Design), OpenDialog1("Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "*.txt",
                                       ofHideReadOnly | ofExtensionDifferent | ofPathMustExist |
                                           ofFileMustExist | ofEnableSizing),
-      desktop_(desktop) {
-    beepDesktop = &desktop;
-    SetBeepHook([] {
-        if (beepDesktop != nullptr) {
-            beepDesktop->Beep();
-        }
-    });
-}
-
-TForm1::~TForm1() {
-    if (beepDesktop == &desktop_) {
-        beepDesktop = nullptr;
-    }
-}
+      desktop_(desktop) {}
 
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
     return "The file \"" + file + "\" " + Describe(judgement, direction) + ". Convert it anyway?";
 }
 
 // The text is converted; where it does not look like the direction's input, the user is asked
-// before it replaces the file, and No leaves the file as it was.
+// before it replaces the file, and No leaves the file as it was. The beep, once the converted file
+// is in place, is the only sign of success.
 void TForm1::Convert(Direction direction, const std::string& file) {
-    ConvertFile(direction, file, [&](Judgement judgement) {
+    const bool converted = ConvertFile(direction, file, [&](Judgement judgement) {
         return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
     });
+    if (converted) {
+        desktop_.Beep();
+    }
 }
 
 void TForm1::Button1Click() {

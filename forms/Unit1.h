@@ -12,7 +12,6 @@
 class TForm1 : public TForm {
   public:
     explicit TForm1(Desktop& desktop);
-    ~TForm1() override;
 
     // The one file-open dialog of both conversion buttons.
     TOpenDialog OpenDialog1;

@@ -86,5 +86,5 @@ void TApplication::CloseWindow(TForm& form) {
 }
 
 void TApplication::Beep() {
-    QApplication::beep();
+    Sound(SuccessSound);
 }

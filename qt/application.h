@@ -4,12 +4,14 @@
 
 #include "desktop.h"
 #include "formset.h"
+#include "sound.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class FileDialog;
@@ -48,6 +50,11 @@ class TApplication : public QApplication, public Desktop {
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
     void Beep() override;
+
+    // The event sound of Beep, by its name in the desktop's sound theme.
+    static constexpr const char* SuccessSound = "complete";
+    // Plays an event sound; a test may put a recorder in its place.
+    std::function<void(const std::string& eventId)> Sound = PlayEventSound;
 
   private:
     QString title_;

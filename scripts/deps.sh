@@ -5,13 +5,16 @@
 # Usage: scripts/deps.sh [--test]
 set -euo pipefail
 
-# libqt6svg6: the plugin that draws the program icon.
-packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation)
+# libqt6svg6: the plugin that draws the program icon. libcanberra-dev, libglib2.0-dev: the
+# desktop's event sounds and the user's setting for them.
+packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation
+  libcanberra-dev libglib2.0-dev)
 if [ "${1:-}" = --test ]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
     xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
     dpkg-dev file groff-base
+    lintian
   )
 fi
 

@@ -40,7 +40,6 @@ inline Bytes Converted(Direction direction, const Bytes& text) {
 template <typename F>
 void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
     const auto before = dir.Names();
-    const BeepCounter beeps;
     try {
         convert();
         ADD_FAILURE() << "no error raised";
@@ -49,7 +48,6 @@ void ExpectFailure(F convert, int code, const std::string& message, const TempDi
         EXPECT_EQ(std::string(e.what()), message);
     }
     EXPECT_EQ(dir.Names(), before);
-    EXPECT_EQ(beeps.count(), 0);
 }
 
 // After conversions from CAT text raced on dir/p.txt, which held RaceSample, and ended with

@@ -50,11 +50,3 @@ int InChild(const std::function<int()>& body);
 // 8 bits of it, as an exit status).
 int ConvertInChild(
     const std::function<void()>& convert, const std::function<void()>& before = [] {});
-
-// Counts the beeps of successful conversions while it exists.
-class BeepCounter {
-  public:
-    BeepCounter();
-    ~BeepCounter();
-    int count() const;
-};

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -46,12 +47,18 @@ class RecordingDesktop : public Desktop {
     void ShowWindow(TForm&) override {}
     void ShowModal(TForm&) override {}
     void CloseWindow(TForm&) override {}
-    void Beep() override { ++beeps; }
+    void Beep() override {
+        ++beeps;
+        if (onBeep) {
+            onBeep();
+        }
+    }
 
     std::string choose;
     bool answer = false;
     std::vector<std::string> errors, questions;
     int beeps = 0;
+    std::function<void()> onBeep;
 };
 
 class Designs : public ::testing::Test {
@@ -149,6 +156,8 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
             desktop.answer = yes;
             desktop.questions.clear();
             desktop.beeps = 0;
+            // The beep sounds once the converted file is in place.
+            desktop.onBeep = [&] { EXPECT_EQ(Read(file), c.converted); };
             (form1.*c.click)();
             const bool converted = yes || c.looks == nullptr;
             EXPECT_EQ(Read(file), converted ? c.converted : c.before);

@@ -129,6 +129,27 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The event sounds the application asks for while it exists, recorded instead of played.
+class SoundRecorder {
+  public:
+    SoundRecorder() : sound_(Application->Sound) {
+        Application->Sound = [this](const std::string& eventId) { asked_.push_back(eventId); };
+    }
+    ~SoundRecorder() { Application->Sound = sound_; }
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
+    const std::vector<std::string>& Asked() const { return asked_; }
+
+  private:
+    std::function<void(const std::string&)> sound_;
+    std::vector<std::string> asked_;
+};
+
+// What a number of successful conversions ask for: the desktop's "complete" sound each.
+std::vector<std::string> Completes(int conversions) {
+    return std::vector<std::string>(std::size_t(conversions), "complete");
+}
+
 TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     EXPECT_EQ(Window1->windowTitle(), QStringLiteral("Varnel v2"));
     for (InfoWindow* form : InfoWindows()) {
@@ -277,7 +298,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
     const TempDir dir;
     const std::string name = dir / "prog.txt";
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     {
         const ModalScript script({[&](QWidget* modal) {
             EXPECT_TRUE(FileDialogOf(modal)->windowTitle().size() > 0); // the standard title
@@ -286,7 +307,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
-    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // a success shows nothing
 
     // The other button's dialog starts on the file chosen last; confirming it converts back.
@@ -298,19 +319,19 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
         QTest::keyClick(Window1->Button3, Qt::Key_Space);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
 }
 
 TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
     const TempDir dir;
     WriteBytes(dir / "prog.txt", B({135, 183, 13, 10}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
         const ModalScript script({Cancel});
         QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135, 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 }
 
 TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
@@ -359,7 +380,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
 
 TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     const TempDir dir;
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     QString refusal;
     {
         const ModalScript script({
@@ -374,14 +395,14 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     }
     EXPECT_FALSE(refusal.isNull());
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 }
 
 TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     const TempDir dir;
     WriteBytes(dir / "locked.txt", B({135}), 0444);
     WriteBytes(dir / "free.txt", B({135}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     int boxes = 0;
     {
         const ModalScript script({
@@ -402,14 +423,14 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     }
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ReadBytes(dir / "locked.txt"), B({135}));
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 
     {
         const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(dir / "free.txt")); }});
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "free.txt"), B({222}));
-    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
 }
 
 TEST_F(Windows, ReturnInATextBoxLeavesItsWindowOpenAndEscapeClosesIt) {
@@ -462,14 +483,14 @@ TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         WriteBytes(name, fxi);
-        const BeepCounter beeps;
+        const SoundRecorder sounds;
         {
             const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
                                       Answer(name, "looks like FXI text already", c.answer)});
             QTest::mouseClick(Window1->Button1, Qt::LeftButton);
         }
         EXPECT_EQ(ReadBytes(name), c.after);
-        EXPECT_EQ(beeps.count(), c.after == fxi ? 0 : 1);
+        EXPECT_EQ(sounds.Asked(), Completes(c.after == fxi ? 0 : 1));
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
     }
@@ -497,19 +518,19 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     const TempDir dir;
     const std::string name = dir / "prog.txt";
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
     EXPECT_TRUE(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}));
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
 
     // Only one local file is taken, and only by the conversion buttons.
     EXPECT_FALSE(
         Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}));
     EXPECT_FALSE(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}));
     EXPECT_FALSE(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}));
-    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
 }
 
 TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {

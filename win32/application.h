@@ -58,6 +58,9 @@ class TApplication : public Desktop {
     void CloseWindow(TForm& form) override;
     void Beep() override;
 
+    // The sound of Beep: the system's default sound. A test may put a counter in its place.
+    std::function<void()> Sound = [] { ::MessageBeep(MB_OK); };
+
   private:
     void Dispatch(MSG& message);
 
