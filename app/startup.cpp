@@ -62,6 +62,39 @@ void AnswerOnTerminal(int argc, char** argv) {
     }
 }
 
+// The options that QApplication takes for itself, for checking the arguments before it exists.
+void DescribeToolkitOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "display",
+          "geometry", "qwindowgeometry", "title", "qwindowtitle", "icon", "qwindowicon", "name",
+          "session", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// A wrong option ends the program with the message it would get once the windows are up.
+void CheckOptions(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    QCommandLineParser parser;
+    Describe(parser);
+    DescribeToolkitOptions(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "varnel: %s\n", qPrintable(parser.errorText()));
+        std::exit(EXIT_FAILURE);
+    }
+}
+
 bool XDisplayAnswers() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         return false;
@@ -118,6 +151,7 @@ int RunProgram(int argc, char** argv) {
     RemoveTemporaryFileOnSignals();
     AnswerOnTerminal(argc, argv);
     if (!HasDisplay(argc, argv)) {
+        CheckOptions(argc, argv);
         std::fputs("varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
                    stderr);
         return EXIT_FAILURE;

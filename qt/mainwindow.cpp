@@ -44,23 +44,43 @@ MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(th
     }
 }
 
+// A file is taken only as a copy: after a move the program it came from would remove the file
+// that has just been converted in place. The button shows itself pressed while it would take it.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::DragEnter) {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (!DroppedFile(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const bool takes = !DroppedFile(drag->mimeData()).isEmpty() &&
+                           (drag->possibleActions() & Qt::CopyAction) != 0;
+        if (takes) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
         }
+        if (button != nullptr) {
+            button->setDown(takes);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::DragLeave && button != nullptr) {
+        button->setDown(false);
         return true;
     }
     if (event->type() != QEvent::Drop) {
         return QWidget::eventFilter(watched, event);
     }
+    if (button != nullptr) {
+        button->setDown(false);
+    }
     auto* drop = static_cast<QDropEvent*>(event);
     const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
     const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
-        if (!file.empty() && DesignText(entry.control) == control) {
-            drop->acceptProposedAction();
+        if (!file.empty() && (drop->possibleActions() & Qt::CopyAction) != 0 &&
+            DesignText(entry.control) == control) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
             // Converted once the drop is over, so that its question or error box does not
             // keep the program the file came from waiting.
             QTimer::singleShot(0, this, [&form = Form, file, handler = entry.handler] {

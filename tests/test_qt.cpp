@@ -15,8 +15,10 @@
 #include "tokens.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -334,6 +337,33 @@ TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
     EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 }
 
+TEST_F(Windows, TheCompletionOfATypedNameGoesWithTheDialog) {
+    const TempDir dir;
+    WriteBytes(dir / "program.txt", B({135}));
+    WriteBytes(dir / "programs.txt", B({135}));
+    QWidget* popup = nullptr;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            auto* dialog = FileDialogOf(modal);
+            dialog->setDirectory(Q(dir.path()));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(edit->completer(), nullptr);
+            popup = edit->completer()->popup();
+            edit->setFocus();
+            // Typed as a user types, the name brings up its completions.
+            QTest::keyClicks(edit, QStringLiteral("program.txt"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 3000));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "program.txt"), B({222}));
+    ASSERT_NE(popup, nullptr);
+    QTest::qWait(300); // the file list of the folder is read in the background
+    EXPECT_FALSE(popup->isVisible());
+}
+
 TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
     const TempDir dir;
     WriteBytes(dir / "noext", B({135}));
@@ -416,6 +446,13 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
                 EXPECT_EQ(box->icon(), QMessageBox::Critical);
                 EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
                 EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+                // Wide enough for a title bar to show the caption in bold, centred, with three
+                // buttons of the bar's height on one side.
+                QFont bold = box->font();
+                bold.setBold(true);
+                const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+                EXPECT_GE(box->width(),
+                          QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * bar);
                 QTest::keyClick(box, Qt::Key_Return);
             },
         });
@@ -496,22 +533,25 @@ TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
     }
 }
 
-// A drag of files from a file manager onto a control, entered and dropped.
-bool Drop(QWidget* control, const QList<QUrl>& urls) {
+// A drag of files from a file manager onto a control, entered and dropped, offering to copy or
+// to move them as a file manager does (proposing the move). The action the drop was taken with,
+// or IgnoreAction.
+Qt::DropAction Drop(QWidget* control, const QList<QUrl>& urls,
+                    Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = control->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
     enter.ignore();
     QApplication::sendEvent(control, &enter);
     if (!enter.isAccepted()) {
-        return false;
+        return Qt::IgnoreAction;
     }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
     drop.ignore();
     QApplication::sendEvent(control, &drop);
     QTest::qWait(50); // the conversion runs once the drop is over
-    return drop.isAccepted();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
@@ -519,18 +559,48 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     const std::string name = dir / "prog.txt";
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
     const SoundRecorder sounds;
-    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}), Qt::CopyAction);
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
-    EXPECT_TRUE(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}), Qt::CopyAction);
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
     EXPECT_EQ(sounds.Asked(), Completes(2));
 
-    // Only one local file is taken, and only by the conversion buttons.
-    EXPECT_FALSE(
-        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}));
-    EXPECT_FALSE(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}));
-    EXPECT_FALSE(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}));
+    // Only one local file is taken, only as a copy, and only by the conversion buttons.
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}, Qt::MoveAction),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}), Qt::IgnoreAction);
     EXPECT_EQ(sounds.Asked(), Completes(2));
+}
+
+TEST_F(Windows, AConversionButtonShowsThatItTakesTheFileDraggedOverIt) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", B({135}));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(Q(dir / "prog.txt"))});
+    QMimeData text;
+    text.setText(QStringLiteral("prog.txt"));
+    const QPoint at = Window1->Button3->rect().center();
+    for (const auto& [data, takes] : {std::pair{&file, true}, std::pair{&text, false}}) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(Window1->Button3, &enter);
+        EXPECT_EQ(Window1->Button3->isDown(), takes);
+        QDragMoveEvent move(at + QPoint(1, 0), Qt::CopyAction | Qt::MoveAction, data,
+                            Qt::LeftButton, {});
+        QApplication::sendEvent(Window1->Button3, &move);
+        EXPECT_EQ(Window1->Button3->isDown(), takes);
+        EXPECT_EQ(move.isAccepted(), takes);
+        if (takes) {
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        }
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(Window1->Button3, &leave);
+        EXPECT_FALSE(Window1->Button3->isDown());
+    }
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135}));
 }
 
 TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
@@ -598,15 +668,27 @@ TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
 }
 
 TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
+    // A display whose socket would lie under /dev/null: no server can ever answer there.
     std::map<QString, QString> deadDisplay = NoDisplay;
-    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral(":97");
+    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral("/dev/null/X0:0");
     for (const auto& environment : {NoDisplay, deadDisplay}) {
         const Finished run = RunProgram({}, environment);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: no display")))
+            << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
     }
+    // A wrong option is a usage error, named before the display is looked for; Qt's own options
+    // are not wrong options.
+    const Finished bogus = RunProgram({QStringLiteral("--bogus")}, NoDisplay);
+    EXPECT_EQ(bogus.code, 1);
+    EXPECT_EQ(bogus.err, QStringLiteral("varnel: Unknown option 'bogus'.\n"));
+    const Finished platform =
+        RunProgram({QStringLiteral("-platform"), QStringLiteral("xcb")}, NoDisplay);
+    EXPECT_EQ(platform.code, 1);
+    EXPECT_TRUE(platform.err.startsWith(QStringLiteral("varnel: no display")))
+        << platform.err.toStdString();
 }
 
 // Splits a line of the character-code window into its columns.
@@ -727,6 +809,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
+    application.Sound = [](const std::string&) {}; // the tests make no sound
     CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
