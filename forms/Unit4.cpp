@@ -29,4 +29,5 @@ const FormDesign Form4Design =
 
 } // namespace
 
-TForm4::TForm4(Desktop& desktop) : TInfoForm(desktop, Form4Design, Form4Text) {}
+TForm4::TForm4(Desktop& desktop)
+    : TInfoForm(desktop, Form4Design, [] { return std::string(Form4Text); }) {}

@@ -125,4 +125,4 @@ const FormDesign Form6Design =
 
 } // namespace
 
-TForm6::TForm6(Desktop& desktop) : TInfoForm(desktop, Form6Design, AsciiCodeText()) {}
+TForm6::TForm6(Desktop& desktop) : TInfoForm(desktop, Form6Design, AsciiCodeText) {}

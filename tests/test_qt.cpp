@@ -691,6 +691,14 @@ TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
         << platform.err.toStdString();
 }
 
+// The text an information window shows, read while it is shown.
+QString ShownText(InfoWindow* window) {
+    Application->ShowWindow(window->Form);
+    const QString text = window->Memo1->toPlainText();
+    window->hide();
+    return text;
+}
+
 // Splits a line of the character-code window into its columns.
 struct CodeLine {
     std::string mnemonic, cat, fxi, description;
@@ -707,7 +715,7 @@ CodeLine Columns(const QString& line) {
 }
 
 TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
-    const QStringList lines = Window6->Memo1->toPlainText().split(u'\n');
+    const QStringList lines = ShownText(Window6).split(u'\n');
     ASSERT_GT(lines.size(), 1 + int(tokdisplayorder.size()));
     EXPECT_EQ(lines[0], QStringLiteral("        FA122   CasioFX"));
     for (std::size_t row = 0; row < tokdisplayorder.size(); ++row) {
@@ -756,7 +764,7 @@ TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
 }
 
 TEST(SourceCode, ShowsEveryFileOfTheListTheProgramWasBuiltWith) {
-    const QString shown = Window5->Memo1->toPlainText();
+    const QString shown = ShownText(Window5);
     const QStringList list = QStringLiteral(VARNEL_SHOWN_SOURCES).split(u',');
     ASSERT_GT(list.size(), 1);
     for (const QString& name : list) {
@@ -782,13 +790,13 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
           "Augment(Mat A,Mat Ans)   ; Augment( is on menu: optn f2 f5", "Next", "0Identity N"}},
     };
     for (const auto& [form, quoted] : cases) {
-        const QStringList lines = form->Memo1->toPlainText().split(u'\n');
+        const QStringList lines = ShownText(form).split(u'\n');
         for (const char* line : quoted) {
             EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
         }
     }
     // The six lines that dimension a matrix stand together, in order.
-    const QStringList lines = Window3->Memo1->toPlainText().split(u'\n');
+    const QStringList lines = ShownText(Window3).split(u'\n');
     const auto at = lines.indexOf(QStringLiteral("Seq(0,X,1,M,1)->List 1"));
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }

@@ -541,7 +541,7 @@ std::string WithCrLf(const std::string& text) {
 
 TEST(TextBoxes, HoldTheirWindowsWholeText) {
     for (InfoWindow* window : InfoWindows()) {
-        EXPECT_EQ(Text(window->Memo1), WithCrLf(window->Form.Text)) << Text(window->Handle());
+        EXPECT_EQ(Text(window->Memo1), WithCrLf(window->Form.Text())) << Text(window->Handle());
     }
 }
 
