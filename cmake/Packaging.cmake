@@ -53,7 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends: the packages of the shared libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(VARNEL_GUI)
-  # A plugin, which dpkg-shlibdeps cannot see: it draws the program icon.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+  # What dpkg-shlibdeps cannot see: the plugin that draws the program icon, and the libraries of
+  # the event sounds, which the program loads at its first sound (GIO is in libglib2.0-0).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcanberra0, libglib2.0-0")
+  # The sounds themselves: the freedesktop sound theme.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS sound-theme-freedesktop)
 endif()
 include(CPack)

@@ -19,11 +19,14 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv),
       title_(QString::fromStdString(ApplicationTitle(applicationFilePath().toStdString()))) {
     Application = this;
-    setWindowIcon(QIcon(QStringLiteral(":/varnel.svg")));
     // The windows are designed in fonts of another system; use metric-compatible ones where
     // those are missing.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
+void TApplication::SetIcon() {
+    setWindowIcon(QIcon(QStringLiteral(":/varnel.svg")));
 }
 
 TApplication::~TApplication() {

@@ -29,6 +29,10 @@ class TApplication : public QApplication, public Desktop {
 
     QString Title() const { return title_; }
 
+    // Gives every window the program icon. Loading and drawing it (an SVG) takes a while, so the
+    // main window sets it once it is on screen.
+    void SetIcon();
+
     // Creates a window and its design-side object, both living until the program ends; the
     // first one is the main window.
     template <typename Form> void CreateForm(Form*& reference) {

@@ -91,6 +91,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// Once the window is first drawn, the program icon follows.
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!drawn_) {
+        drawn_ = true;
+        QTimer::singleShot(0, this, [] { Application->SetIcon(); });
+    }
+}
+
 // The main window's close box, system menu or Alt+F4 end the program, whatever else is open.
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();

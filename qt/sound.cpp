@@ -2,9 +2,59 @@
 
 #include <QApplication>
 #include <canberra.h>
+#include <dlfcn.h>
 #include <gio/gio.h>
 
 namespace {
+
+// libcanberra and GIO, loaded at the first sound: linked in, they and theirs would be loaded and
+// bound at every start.
+class SoundLibraries {
+  public:
+    SoundLibraries() {
+        canberra_ = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
+        gio_ = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+        Find(canberra_, "ca_context_create", create);
+        Find(canberra_, "ca_context_change_props", changeProps);
+        Find(canberra_, "ca_context_play", play);
+        Find(gio_, "g_settings_schema_source_get_default", defaultSource);
+        Find(gio_, "g_settings_schema_source_lookup", lookup);
+        Find(gio_, "g_settings_schema_has_key", hasKey);
+        Find(gio_, "g_settings_schema_unref", unrefSchema);
+        Find(gio_, "g_settings_new_full", newSettings);
+        Find(gio_, "g_settings_get_boolean", getBoolean);
+        Find(gio_, "g_settings_get_string", getString);
+        Find(gio_, "g_free", free);
+        Find(gio_, "g_object_unref", unrefObject);
+    }
+
+    bool HasCanberra() const { return create && changeProps && play; }
+    bool HasSettings() const {
+        return defaultSource && lookup && hasKey && unrefSchema && newSettings && getBoolean &&
+               getString && free && unrefObject;
+    }
+
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&g_settings_schema_source_get_default) defaultSource = nullptr;
+    decltype(&g_settings_schema_source_lookup) lookup = nullptr;
+    decltype(&g_settings_schema_has_key) hasKey = nullptr;
+    decltype(&g_settings_schema_unref) unrefSchema = nullptr;
+    decltype(&g_settings_new_full) newSettings = nullptr;
+    decltype(&g_settings_get_boolean) getBoolean = nullptr;
+    decltype(&g_settings_get_string) getString = nullptr;
+    decltype(&g_free) free = nullptr;
+    decltype(&g_object_unref) unrefObject = nullptr;
+
+  private:
+    template <typename Function> static void Find(void* library, const char* name, Function& f) {
+        f = library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+    }
+
+    void* canberra_ = nullptr;
+    void* gio_ = nullptr;
+};
 
 // The user's setting for event sounds, where the desktop keeps it (GNOME and the desktops that
 // share its settings); elsewhere event sounds are on, in the freedesktop theme.
@@ -13,39 +63,40 @@ struct SoundSetting {
     std::string theme = "freedesktop";
 };
 
-SoundSetting ReadSoundSetting() {
+SoundSetting ReadSoundSetting(const SoundLibraries& g) {
     SoundSetting setting;
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!g.HasSettings()) {
+        return setting;
+    }
+    GSettingsSchemaSource* source = g.defaultSource();
     GSettingsSchema* schema =
-        source != nullptr ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE)
-                          : nullptr;
+        source != nullptr ? g.lookup(source, "org.gnome.desktop.sound", TRUE) : nullptr;
     if (schema == nullptr) {
         return setting;
     }
-    if (g_settings_schema_has_key(schema, "event-sounds") &&
-        g_settings_schema_has_key(schema, "theme-name")) {
-        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-        setting.enabled = g_settings_get_boolean(settings, "event-sounds") != FALSE;
-        gchar* theme = g_settings_get_string(settings, "theme-name");
+    if (g.hasKey(schema, "event-sounds") && g.hasKey(schema, "theme-name")) {
+        GSettings* settings = g.newSettings(schema, nullptr, nullptr);
+        setting.enabled = g.getBoolean(settings, "event-sounds") != FALSE;
+        gchar* theme = g.getString(settings, "theme-name");
         if (theme != nullptr && *theme != '\0') {
             setting.theme = theme;
         }
-        g_free(theme);
-        g_object_unref(settings);
+        g.free(theme);
+        g.unrefObject(settings);
     }
-    g_settings_schema_unref(schema);
+    g.unrefSchema(schema);
     return setting;
 }
 
-// One context for the whole run, made at the first sound so that start-up does not pay for it.
-ca_context* Context() {
-    static ca_context* const context = [] {
+// One context for the whole run, made at the first sound.
+ca_context* Context(const SoundLibraries& ca) {
+    static ca_context* const context = [&ca] {
         ca_context* made = nullptr;
-        if (ca_context_create(&made) != CA_SUCCESS) {
+        if (!ca.HasCanberra() || ca.create(&made) != CA_SUCCESS) {
             return static_cast<ca_context*>(nullptr);
         }
-        ca_context_change_props(made, CA_PROP_APPLICATION_NAME, "Varnel", CA_PROP_APPLICATION_ID,
-                                "varnel", CA_PROP_APPLICATION_ICON_NAME, "varnel", nullptr);
+        ca.changeProps(made, CA_PROP_APPLICATION_NAME, "Varnel", CA_PROP_APPLICATION_ID, "varnel",
+                       CA_PROP_APPLICATION_ICON_NAME, "varnel", nullptr);
         return made;
     }();
     return context;
@@ -54,14 +105,15 @@ ca_context* Context() {
 } // namespace
 
 void PlayEventSound(const std::string& eventId) {
-    const SoundSetting setting = ReadSoundSetting();
-    ca_context* context = Context();
-    // Switched off, missing from the theme or without a sound server, the event rings the bell,
-    // which the desktop makes heard or seen as its own setting for it says.
-    if (context == nullptr || ca_context_play(context, 0, CA_PROP_EVENT_ID, eventId.c_str(),
-                                              CA_PROP_CANBERRA_XDG_THEME_NAME,
-                                              setting.theme.c_str(), CA_PROP_CANBERRA_ENABLE,
-                                              setting.enabled ? "1" : "0", nullptr) != CA_SUCCESS) {
+    static const SoundLibraries libraries;
+    const SoundSetting setting = ReadSoundSetting(libraries);
+    ca_context* context = Context(libraries);
+    // Switched off, missing from the theme, or without libcanberra or a sound server, the event
+    // rings the bell, which the desktop makes heard or seen as its own setting for it says.
+    if (context == nullptr || libraries.play(context, 0, CA_PROP_EVENT_ID, eventId.c_str(),
+                                             CA_PROP_CANBERRA_XDG_THEME_NAME, setting.theme.c_str(),
+                                             CA_PROP_CANBERRA_ENABLE, setting.enabled ? "1" : "0",
+                                             nullptr) != CA_SUCCESS) {
         QApplication::beep();
     }
 }

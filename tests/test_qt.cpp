@@ -624,6 +624,8 @@ TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
 }
 
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
+    // Set once the main window is on screen.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }, 2000));
     EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
     EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());
 }
