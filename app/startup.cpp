@@ -11,11 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#ifdef VARNEL_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include <vector>
 
 #ifndef VARNEL_VERSION
 #define VARNEL_VERSION "unknown"
@@ -95,19 +95,62 @@ void CheckOptions(int argc, char** argv) {
     }
 }
 
-bool XDisplayAnswers() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        return false;
+// Qt's messages while the application object is made. Where it finds no display to show the
+// windows on, Qt ends the program with a fatal message and an abort; the program says so in a
+// line of its own instead (after a wrong option, which comes first) and drops Qt's warnings
+// about it. Otherwise the messages go on as they came, once the object is made.
+class StartupMessages {
+  public:
+    StartupMessages(int argc, char** argv) {
+        argc_ = argc;
+        argv_ = argv;
+        qt_ = qInstallMessageHandler(Hold);
     }
-#ifdef VARNEL_HAVE_XCB
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool connected = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return connected;
-#else
-    return true;
-#endif
-}
+    ~StartupMessages() {
+        qInstallMessageHandler(qt_);
+        const std::lock_guard lock(mutex_);
+        for (const Held& m : held_) {
+            const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(),
+                                             m.category.c_str());
+            qt_(m.type, context, m.text);
+        }
+        held_.clear();
+    }
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
+
+  private:
+    struct Held {
+        QtMsgType type;
+        std::string file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            CheckOptions(argc_, argv_);
+            if (text.contains(QStringLiteral("platform plugin"))) {
+                std::fputs(
+                    "varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
+                    stderr);
+            } else {
+                std::fprintf(stderr, "varnel: %s\n", qPrintable(text.section(u'\n', 0, 0)));
+            }
+            std::_Exit(EXIT_FAILURE);
+        }
+        const auto string = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+        const std::lock_guard lock(mutex_);
+        held_.push_back({type, string(context.file), string(context.function),
+                         string(context.category), context.line, text});
+    }
+
+    static inline int argc_ = 0;
+    static inline char** argv_ = nullptr;
+    static inline QtMessageHandler qt_ = nullptr;
+    static inline std::mutex mutex_;
+    static inline std::vector<Held> held_;
+};
 
 } // namespace
 
@@ -126,37 +169,14 @@ void OfferCommandLineFile(const QStringList& arguments) {
     }
 }
 
-bool HasDisplay(int argc, char** argv) {
-    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
-            platform = QString::fromLocal8Bit(argv[i + 1]);
-        }
-    }
-    platform = platform.section(u';', 0, 0).section(u':', 0, 0);
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (platform == QStringLiteral("xcb")) {
-        return XDisplayAnswers();
-    }
-    if (platform.startsWith(QStringLiteral("wayland"))) {
-        return wayland;
-    }
-    // offscreen, minimal, vnc, eglfs and the like need no display server.
-    return !platform.isEmpty() || XDisplayAnswers() || wayland;
-}
-
 int RunProgram(int argc, char** argv) {
     // A file-size limit then fails the conversion with "Disk full" instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     RemoveTemporaryFileOnSignals();
     AnswerOnTerminal(argc, argv);
-    if (!HasDisplay(argc, argv)) {
-        CheckOptions(argc, argv);
-        std::fputs("varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
-                   stderr);
-        return EXIT_FAILURE;
-    }
+    std::optional<StartupMessages> messages(std::in_place, argc, argv);
     TApplication application(argc, argv);
+    messages.reset();
     Name(application);
     CreateForms();
     OfferCommandLineFile(QCoreApplication::arguments());

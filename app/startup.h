@@ -10,10 +10,6 @@ void CreateForms();
 // the program with a message on a wrong argument, as --help and --version end it with theirs.
 void OfferCommandLineFile(const QStringList& arguments);
 
-// Whether the windows have somewhere to be shown: the Qt platform chosen by "-platform" in args
-// or by QT_QPA_PLATFORM, or else an X display that answers or a Wayland display.
-bool HasDisplay(int argc, char** argv);
-
 // The whole program: answer --help and --version on the terminal, or initialize, create the
 // windows, offer the file named on the command line, show the main window and run until it
 // closes.
