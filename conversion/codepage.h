@@ -1,0 +1,76 @@
+// The single-byte code pages through which text held as characters (a UTF-8 or UTF-16 file, the
+// clipboard) becomes the bytes that the conversions translate, and back again. The editors hand
+// their text over in such a code page, one byte per character or symbol.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CodePage {
+  public:
+    // One of the single-byte Windows code pages, 874 and 1250 to 1258, as the system's own tables
+    // give it; raises std::invalid_argument for any other number.
+    explicit CodePage(unsigned number);
+
+    unsigned Number() const { return number_; }
+
+    // The character of each byte, so that every byte has one. A byte that the code page leaves
+    // undefined stands for U+0080 to U+009F, the character of its own value, as Windows has it
+    // (in Windows-1252: 0x81, 0x8D, 0x8F, 0x90, 0x9D); an undefined byte from 0xA0 up, which no
+    // such character is free for, stands for the private-use character U+F700 plus its value.
+    char32_t CharOf(std::uint8_t byte) const { return chars_[byte]; }
+
+    // The byte of a character; none where the code page has none.
+    std::optional<std::uint8_t> ByteOf(char32_t character) const {
+        if (character >= bytes_.size() || bytes_[character] < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(bytes_[character]);
+    }
+
+  private:
+    unsigned number_;
+    std::array<char32_t, 256> chars_{};
+    std::vector<std::int16_t> bytes_; // by character of the Basic Multilingual Plane: byte or -1
+};
+
+// The code page of the editors' text on this system: the system's ANSI code page on Windows where
+// it is a single-byte one; otherwise, and on Linux, Windows-1252.
+unsigned SystemCodePage();
+
+// A character of a text that the code page has no byte for.
+class UnmappableCharacter : public std::runtime_error {
+  public:
+    // position: where it stands, in characters from the start of the text.
+    UnmappableCharacter(char32_t character, unsigned codePage, std::size_t position);
+
+    char32_t Character() const { return character_; }
+    unsigned CodePageNumber() const { return codePage_; }
+    std::size_t Position() const { return position_; }
+
+  private:
+    char32_t character_;
+    unsigned codePage_;
+    std::size_t position_;
+};
+
+// How a character is named in messages: "U+2192".
+std::string CharacterName(char32_t character);
+
+// UTF-16 text, such as the clipboard's, as the code page's bytes; an unpaired surrogate has no
+// byte either. Raises UnmappableCharacter for the first character without a byte.
+std::string BytesOf(const CodePage& page, std::u16string_view text);
+// The code page's bytes as UTF-16 text.
+std::u16string TextOf(const CodePage& page, std::string_view bytes);
+
+// The system's table of the code page: the character of each byte, 0 for a byte that it calls
+// undefined (no single-byte code page has a byte for U+0000 but 0x00, which is always defined).
+// False when the system does not have the code page. Each platform's code page layer implements
+// it: iconv on Linux, MultiByteToWideChar on Windows.
+bool SystemTable(unsigned number, std::array<char32_t, 256>& chars);
