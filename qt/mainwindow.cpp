@@ -14,10 +14,13 @@
 
 namespace {
 
-// The one local file that a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* data) {
+// The one local file that a drag carries and offers to copy, or an empty string.
+QString DroppedFile(const QDropEvent* drag) {
+    const QMimeData* data = drag->mimeData();
     const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>{};
-    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+    const bool copies = (drag->possibleActions() & Qt::CopyAction) != 0;
+    return copies && urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile()
+                                                                    : QString();
 }
 
 } // namespace
@@ -50,8 +53,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QPushButton*>(watched);
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        const bool takes = !DroppedFile(drag->mimeData()).isEmpty() &&
-                           (drag->possibleActions() & Qt::CopyAction) != 0;
+        const bool takes = !DroppedFile(drag).isEmpty();
         if (takes) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
@@ -74,11 +76,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         button->setDown(false);
     }
     auto* drop = static_cast<QDropEvent*>(event);
-    const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
+    const std::string file = QFile::encodeName(DroppedFile(drop)).toStdString();
     const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
-        if (!file.empty() && (drop->possibleActions() & Qt::CopyAction) != 0 &&
-            DesignText(entry.control) == control) {
+        if (!file.empty() && DesignText(entry.control) == control) {
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
             // Converted once the drop is over, so that its question or error box does not
