@@ -63,9 +63,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -z "$(field Homepage)" ] || fail "has a Homepage"
 depends=$(field Depends)
 # The commands are linked statically and need no package; the program needs the C and C++ run
-# time and Qt.
+# time, Qt, and the event sounds' libcanberra, which it loads itself.
 needed=()
-$gui && needed+=(libc6 libstdc++6 libqt6widgets6 libqt6svg6)
+$gui && needed+=(libc6 libstdc++6 libqt6widgets6 libqt6svg6 libcanberra0)
 for package in "${needed[@]}"; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || fail "Depends lacks $package: $depends"
 done
