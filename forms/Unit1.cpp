@@ -5,7 +5,12 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "codepage.h"
 #include "convert.h"
+#include "convertbytes.h"
+
+#include <optional>
+#include <stdexcept>
 
 TForm1* Form1 = nullptr;
 
@@ -58,7 +63,11 @@ TForm1::TForm1(Desktop& desktop)
       desktop_(desktop) {}
 
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
-    return "The file \"" + file + "\" " + Describe(judgement, direction) + ". Convert it anyway?";
+    return AnywayQuestion("The file \"" + file + "\"", judgement, direction);
+}
+
+std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction) {
+    return std::string(subject) + " " + Describe(judgement, direction) + ". Convert it anyway?";
 }
 
 // The text is converted; where it does not look like the direction's input, the user is asked
@@ -109,4 +118,61 @@ void TForm1::Button6Click() {
 }
 void TForm1::Button7Click() {
     desktop_.ShowWindow(*Form5);
+}
+
+namespace {
+
+std::string ClipboardCaption(std::string_view button) {
+    return "Convert the clipboard: " + std::string(Form1Design.Control(button).caption);
+}
+
+std::string ConversionHint(std::string_view from, std::string_view to) {
+    return "Convert a text file from " + std::string(from) + " to " + std::string(to) +
+           ": click to pick it, or drop it here; or right click to convert the clipboard";
+}
+
+} // namespace
+
+const std::array<TForm1::MenuItem, 2> TForm1::PopupMenu1 = {{
+    {"MenuItem1", ClipboardCaption("Button1"), &TForm1::MenuItem1Click},
+    {"MenuItem2", ClipboardCaption("Button3"), &TForm1::MenuItem2Click},
+}};
+
+const std::array<TForm1::Hint, 2> TForm1::Hints = {{
+    {"Button1", ConversionHint("CAT text", "FXI text")},
+    {"Button3", ConversionHint("FXI text", "CAT text")},
+}};
+
+void TForm1::MenuItem1Click() {
+    ConvertClipboard(Direction::CatToFxi);
+}
+
+void TForm1::MenuItem2Click() {
+    ConvertClipboard(Direction::FxiToCat);
+}
+
+// The editors hand their text over in the system's code page, one character for each byte of the
+// program; those bytes are converted as a file's would be, and the text of the converted bytes
+// takes the old text's place. The question's No and every failure leave the clipboard as it was.
+void TForm1::ConvertClipboard(Direction direction) {
+    const std::u16string text = desktop_.ClipboardText();
+    if (text.empty()) {
+        throw std::runtime_error("The clipboard holds no text.");
+    }
+    const CodePage page(SystemCodePage());
+    std::string bytes;
+    try {
+        bytes = BytesOf(page, text);
+    } catch (const UnmappableCharacter& e) {
+        throw std::runtime_error("The clipboard holds " + std::string(e.what()) +
+                                 "; nothing was converted.");
+    }
+    const std::optional<std::string> converted =
+        ConvertBytes(direction, bytes, [&](Judgement judgement) {
+            return desktop_.Ask(AnywayQuestion("The clipboard", judgement, direction));
+        });
+    if (converted) {
+        desktop_.SetClipboardText(TextOf(page, *converted));
+        desktop_.Beep();
+    }
 }

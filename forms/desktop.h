@@ -53,6 +53,11 @@ class Desktop {
     // The front end's sound that marks a successful conversion, once the file is in place.
     virtual void Beep() = 0;
 
+    // The clipboard's text; empty when it holds none.
+    virtual std::u16string ClipboardText() = 0;
+    // Puts text on the clipboard in place of what it held.
+    virtual void SetClipboardText(const std::u16string& text) = 0;
+
   protected:
     ~Desktop() = default;
 };

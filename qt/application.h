@@ -54,6 +54,8 @@ class TApplication : public QApplication, public Desktop {
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
     void Beep() override;
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
 
     // The event sound of Beep, by its name in the desktop's sound theme.
     static constexpr const char* SuccessSound = "complete";

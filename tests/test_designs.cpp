@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "codepage.h"
 #include "sources.h"
 
 #include <filesystem>
@@ -54,7 +55,14 @@ class RecordingDesktop : public Desktop {
             onBeep();
         }
     }
+    std::u16string ClipboardText() override { return clipboard; }
+    void SetClipboardText(const std::u16string& text) override {
+        clipboard = text;
+        ++clipboardWrites;
+    }
 
+    std::u16string clipboard;
+    int clipboardWrites = 0;
     std::string choose;
     bool answer = false;
     std::vector<std::string> errors, questions;
@@ -343,6 +351,63 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
         EXPECT_FALSE(source.text.empty()) << source.name;
     }
     EXPECT_EQ(embedded, shown);
+}
+
+// The clipboard's text is converted as a file's would be, through the system's code page, by
+// both items of the main window's context menu: text that does not look like the direction's
+// input only after the question's Yes, and the clipboard left as it was by No or by text that
+// cannot be converted.
+TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
+    const CodePage page(SystemCodePage());
+    const auto text = [&](std::initializer_list<int> bytes) {
+        std::string chars;
+        for (const int byte : bytes) {
+            chars.push_back(char(byte));
+        }
+        return TextOf(page, chars);
+    };
+    const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
+                                   std::to_string(SystemCodePage()) +
+                                   " has no byte for; nothing was converted.";
+    const struct {
+        void (TForm1::*click)();
+        std::u16string before, converted;
+        std::string question, error; // empty: none
+    } cases[] = {
+        // The text ends at its first 0x1A; padding after it is fine.
+        {&TForm1::MenuItem1Click, text({'2', 135, 'A', 183, 13, 10, 26, 26}),
+         text({'2', 222, 'A', 13, 10}), "", ""},
+        {&TForm1::MenuItem2Click, text({'2', 222, 'A', 13, 10}), text({'2', 135, 'A', 183, 13, 10}),
+         "", ""},
+        {&TForm1::MenuItem1Click, text({'2', 222, 'A', 13, 10}), text({'2', 244, 'A', 13, 10}),
+         "The clipboard looks like FXI text already. Convert it anyway?", ""},
+        {&TForm1::MenuItem2Click, text({'2', 135, 'A', 183, 13, 10}),
+         text({'2', 157, 'A', 183, 183, 13, 10}),
+         "The clipboard looks like CAT text already. Convert it anyway?", ""},
+        {&TForm1::MenuItem1Click, u"", u"", "", "The clipboard holds no text."},
+        {&TForm1::MenuItem2Click, u"2\u2192A\r\n", u"", "", unmappable},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.question.empty() ? c.error : c.question) +
+                         (yes ? ", yes" : ", no"));
+            desktop.clipboard = c.before;
+            desktop.clipboardWrites = 0;
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.errors.clear();
+            desktop.beeps = 0;
+            RunHandler(desktop, [&] { (form1.*c.click)(); });
+            const bool converted = c.error.empty() && (yes || c.question.empty());
+            EXPECT_EQ(desktop.clipboard, converted ? c.converted : c.before);
+            EXPECT_EQ(desktop.clipboardWrites, converted ? 1 : 0);
+            EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
+            EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.question});
+            EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.error});
+        }
+    }
 }
 
 } // namespace

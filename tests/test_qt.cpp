@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -744,6 +745,109 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
     const QStringList lines = ShownText(Window3).split(u'\n');
     const auto at = lines.indexOf(QStringLiteral("Seq(0,X,1,M,1)->List 1"));
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
+}
+
+// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
+// to it and Return; without a caption it closes the menu with Escape.
+class MenuChoice {
+  public:
+    MenuChoice(QString caption, bool keyboard) : caption_(std::move(caption)), keyboard_(keyboard) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    ~MenuChoice() { EXPECT_TRUE(done_) << "the menu did not come"; }
+
+  private:
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || done_) {
+            return;
+        }
+        done_ = true;
+        timer_.stop();
+        if (caption_.isEmpty()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QList<QAction*> items = menu->actions();
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&](const QAction* a) { return a->text() == caption_; });
+        if (item == items.end()) {
+            ADD_FAILURE() << "no item " << caption_.toStdString();
+            menu->close();
+        } else if (keyboard_) {
+            for (auto at = items.begin(); at <= item; ++at) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*item).center());
+        }
+    }
+
+    QString caption_;
+    bool keyboard_;
+    bool done_ = false;
+    QTimer timer_;
+};
+
+void RightClickThroughWindow(QWidget* window, QPoint at) {
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+}
+
+// Both items of the context menu convert the clipboard, the menu opened by a right click on a
+// button or beside them, by the Menu key or by Shift+F10; Escape closes it and changes nothing.
+TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
+    // As the editors hand them over under Wine, in Windows-1252: 135 is U+2021, 183 U+00B7 and
+    // 222 U+00DE.
+    const QString cat = QStringLiteral(u"2\u2021A\u00B7\r\n");
+    const QString fxi = QStringLiteral(u"2\u00DEA\r\n");
+    const QString toFxi = QStringLiteral("Convert the clipboard: CAT text -> FXI text");
+    const QString toCat = QStringLiteral("Convert the clipboard: FXI text -> CAT text");
+    const QPoint onButton = Window1->Button4->mapTo(Window1, Window1->Button4->rect().center());
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        QString item;
+        bool keyboard;
+        QString before, after;
+    } cases[] = {
+        {"right click on a button", [&] { RightClickThroughWindow(Window1, onButton); }, toFxi,
+         false, cat, fxi},
+        {"right click beside the buttons",
+         [] {
+             RightClickThroughWindow(Window1, {8, 180});
+         },
+         toCat, false, fxi, cat},
+        {"Menu key", [] { KeyThroughWindow(Window1, Qt::Key_Menu); }, toFxi, true, cat, fxi},
+        {"Shift+F10", [] { KeyThroughWindow(Window1, Qt::Key_F10, Qt::ShiftModifier); }, toCat,
+         true, fxi, cat},
+        {"Escape", [] { KeyThroughWindow(Window1, Qt::Key_Menu); }, QString(), true, cat, cat},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const SoundRecorder sounds;
+    int conversions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        clipboard->setText(c.before);
+        {
+            const MenuChoice choice(c.item, c.keyboard);
+            c.open();
+        }
+        EXPECT_EQ(clipboard->text(), c.after);
+        conversions += c.after != c.before;
+        EXPECT_EQ(sounds.Asked(), Completes(conversions));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box
+    }
+    // The conversion buttons say what they do and where the menu is.
+    for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
+        EXPECT_TRUE(
+            button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
+                                         button->text().replace(QStringLiteral(" -> "), " to ")))
+            << button->toolTip().toStdString();
+        EXPECT_TRUE(
+            button->toolTip().endsWith(QStringLiteral("right click to convert the clipboard")));
+    }
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {

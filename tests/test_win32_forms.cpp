@@ -10,10 +10,12 @@
 #include "support.h"
 #include "utf16.h"
 
+#include <commctrl.h>
 #include <dlgs.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <thread>
 #include <windows.h>
 
 namespace {
@@ -844,6 +846,209 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     EXPECT_EQ(Form1->OpenDialog1.FileName, name);
     // Any other button takes no files.
     EXPECT_EQ(::GetWindowLongW(Window1->Button2, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+// Picks an item of the context menu once it is open, from the keyboard as a person would: Down to
+// it and Return; item 0 closes the menu with Escape. Keeps the captions it found.
+class MenuChoice {
+  public:
+    explicit MenuChoice(int item) : item_(item) {
+        current = this;
+        timer_ = ::SetTimer(nullptr, 0, 10, Tick);
+    }
+    ~MenuChoice() {
+        ::KillTimer(nullptr, timer_);
+        current = nullptr;
+        EXPECT_TRUE(done_) << "the menu did not come";
+    }
+    MenuChoice(const MenuChoice&) = delete;
+    MenuChoice& operator=(const MenuChoice&) = delete;
+
+    std::vector<std::string> captions;
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        const HWND menu = ::FindWindowW(L"#32768", nullptr);
+        if (current == nullptr || current->done_ || menu == nullptr || !::IsWindowVisible(menu)) {
+            return;
+        }
+        current->done_ = true;
+        const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
+            wchar_t caption[128] = {};
+            ::GetMenuStringW(items, UINT(i), caption, 128, MF_BYPOSITION);
+            current->captions.push_back(Narrow(caption));
+        }
+        const auto key = [menu](UINT code) {
+            ::PostMessageW(menu, WM_KEYDOWN, code, 1);
+            ::PostMessageW(menu, WM_KEYUP, code, 0xC0000001);
+        };
+        for (int i = 0; i < current->item_; ++i) {
+            key(VK_DOWN);
+        }
+        key(current->item_ > 0 ? VK_RETURN : VK_ESCAPE);
+    }
+
+    static inline MenuChoice* current = nullptr;
+    int item_;
+    bool done_ = false;
+    UINT_PTR timer_ = 0;
+};
+
+// A right click where the mouse is over a control.
+void RightClick(HWND control, POINT at) {
+    ::PostMessageW(control, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessageW(control, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ProcessMessages();
+}
+
+std::string ToolTipOf(HWND control) {
+    wchar_t text[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Window1->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    ::SendMessageW(Window1->ToolTips, TTM_GETTEXTW, std::size(text), LPARAM(&tool));
+    return Narrow(text);
+}
+
+// Both items of the context menu convert the clipboard, the menu opened by a right click on a
+// button or beside them, by the Menu key or by Shift+F10; Escape closes it and changes nothing.
+TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
+    // The program text as the editors hand it over in Windows-1252: 135 is U+2021, 183 U+00B7
+    // and 222 U+00DE.
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    const std::string fxi = "2\u00DEA\r\n";
+    ::SetFocus(Window1->Button5);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        int item; // 1, 2 or none
+        std::string before, after;
+    } cases[] = {
+        {"right click on a button",
+         [] {
+             RightClick(Window1->Button5, {10, 10});
+         },
+         1, cat, fxi},
+        {"right click beside the buttons",
+         [] {
+             RightClick(Window1->Handle(), {8, 180});
+         },
+         2, fxi, cat},
+        {"Menu key", [] { Press(VK_APPS); }, 1, cat, fxi},
+        {"Shift+F10",
+         [] {
+             const Held shift({VK_SHIFT});
+             ::PostMessageW(::GetFocus(), WM_SYSKEYDOWN, VK_F10, 1);
+             ::PostMessageW(::GetFocus(), WM_SYSKEYUP, VK_F10, 0xC0000001);
+             ProcessMessages();
+         },
+         2, fxi, cat},
+        {"Escape", [] { Press(VK_APPS); }, 0, cat, cat},
+    };
+    const BeepCounter beeps;
+    int conversions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetClipboard(c.before);
+        {
+            MenuChoice choice(c.item);
+            c.open();
+            EXPECT_EQ(choice.captions,
+                      (std::vector<std::string>{"Convert the clipboard: CAT text -> FXI text",
+                                                "Convert the clipboard: FXI text -> CAT text"}));
+        }
+        EXPECT_EQ(Clipboard(), c.after);
+        conversions += c.after != c.before;
+        EXPECT_EQ(beeps.count(), conversions);
+        EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+        EXPECT_EQ(::GetFocus(), Window1->Button5);
+    }
+    // The conversion buttons say what they do and where the menu is.
+    for (const HWND button : {Window1->Button1, Window1->Button3}) {
+        std::string what = Text(button);
+        what.replace(what.find(" -> "), 4, " to ");
+        EXPECT_EQ(ToolTipOf(button).find("Convert a text file from " + what), 0U);
+        EXPECT_TRUE(ToolTipOf(button).ends_with("right click to convert the clipboard"));
+    }
+}
+
+// Another program holds the clipboard open until released, from a thread of its own.
+class ClipboardHolder {
+  public:
+    ClipboardHolder() : released_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        const HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, opened] {
+            EXPECT_TRUE(::OpenClipboard(nullptr));
+            ::SetEvent(opened);
+            ::WaitForSingleObject(released_, INFINITE);
+            ::CloseClipboard();
+        });
+        ::WaitForSingleObject(opened, INFINITE);
+        ::CloseHandle(opened);
+    }
+    ~ClipboardHolder() {
+        if (timer_ != nullptr) {
+            ::DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        }
+        Release();
+        thread_.join();
+        ::CloseHandle(released_);
+    }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    void Release() { ::SetEvent(released_); }
+    // Releases it after a while, as another program does.
+    void ReleaseAfter(DWORD milliseconds) {
+        ::CreateTimerQueueTimer(&timer_, nullptr, Released, this, milliseconds, 0,
+                                WT_EXECUTEONLYONCE);
+    }
+
+  private:
+    static void CALLBACK Released(void* self, BOOLEAN) {
+        static_cast<ClipboardHolder*>(self)->Release();
+    }
+
+    HANDLE released_;
+    HANDLE timer_ = nullptr;
+    std::thread thread_;
+};
+
+// The clipboard that another program holds open for a moment is waited for; one that it keeps
+// open is left alone with an error box.
+TEST_F(Windows, AClipboardHeldOpenElsewhereIsWaitedForBriefly) {
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    SetClipboard(cat);
+    const BeepCounter beeps;
+    {
+        ClipboardHolder holder;
+        holder.ReleaseAfter(150);
+        const ModalScript noErrorBox({});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+    }
+    EXPECT_EQ(Clipboard(), "2\u00DEA\r\n");
+    EXPECT_EQ(beeps.count(), 1);
+
+    SetClipboard(cat);
+    std::string error;
+    {
+        ClipboardHolder holder;
+        const ModalScript script({[&](HWND box) {
+            error = MessageOf(box);
+            holder.Release();
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+        WaitFor([&] { return !error.empty() && ::IsWindowEnabled(Window1->Handle()); });
+    }
+    EXPECT_EQ(error, "Another program holds the clipboard open; nothing was converted.");
+    EXPECT_EQ(Clipboard(), cat);
+    EXPECT_EQ(beeps.count(), 1);
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {

@@ -57,6 +57,8 @@ class TApplication : public Desktop {
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
     void Beep() override;
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
 
     // The sound of Beep: the system's default sound. A test may put a counter in its place.
     std::function<void()> Sound = [] { ::MessageBeep(MB_OK); };
