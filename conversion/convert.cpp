@@ -1,6 +1,6 @@
 #include "convert.h"
 
-#include "fileio.h"
+#include "fileconversion.h"
 
 void ConvertCatToFxi(const std::string& loadfilename) {
     ConvertFile(Direction::CatToFxi, loadfilename);
@@ -14,14 +14,11 @@ void ConvertFxiToCat(const std::string& loadfilename) {
 // only once it is complete and on the disk. Until then the input is untouched, and a failure
 // removes the temporary file again. The input stays locked against other conversions throughout.
 bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm) {
-    InputFile input(loadfilename);
-    TemporaryFile output(input.Name() + "contmp");
-    TextJudge judge(direction);
-    ConvertStream(direction, input, output, &judge);
-    const Judgement verdict = judge.Verdict();
+    FileConversion conversion(direction, loadfilename);
+    const Judgement verdict = conversion.Judge().Verdict();
     if (verdict != Judgement::ProgramText && confirm && !confirm(verdict)) {
         return false;
     }
-    output.PutInPlaceOf(input);
+    conversion.PutInPlace();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include "utf16.h"
+#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +24,7 @@ EInOutError SystemError(int err) {
         return EInOutError(101);
     default:
         // Never a table message: 100, 101 and 106 are other errors on Windows.
-        return EInOutError(err, "I/O error " + std::to_string(err));
+        return NumberedError(err);
     }
 }
 
@@ -140,17 +141,6 @@ std::string ResolveLinks(const std::string& name) {
     return Narrow(target);
 }
 
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-    }
-    Check(::SetEndOfFile(to.handle()));
-}
-
 // Set while the input is being replaced: an interrupt then waits until that is done, so that the
 // replacement is not left half way.
 std::atomic<bool> replacing{false};
@@ -177,12 +167,6 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
     FILE_DISPOSITION_INFO disposition{remove};
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                         sizeof disposition) != 0;
-}
-
-// A failure after which the temporary file holds the only complete converted text, and stays.
-EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
-    return EInOutError(e.ErrorCode(),
-                       std::string(e.what()) + "; the converted text is kept in " + temporary);
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
@@ -255,6 +239,18 @@ void File::Close() {
     if (owned) {
         Check(::CloseHandle(handle_));
     }
+}
+
+void File::Rewind() {
+    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
+void File::CutHere() {
+    Check(::SetEndOfFile(handle_));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 bool StandardOutputIsInput() {

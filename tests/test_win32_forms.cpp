@@ -6,6 +6,7 @@
 #include "forms.h"
 #include "infowindow.h"
 #include "mainwindow.h"
+#include "process_win32.h"
 #include "startup.h"
 #include "support.h"
 #include "utf16.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <stdexcept>
 #include <thread>
 #include <windows.h>
 
@@ -296,6 +298,52 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     }
     EXPECT_EQ(Text(Window1->Button1), "CAT text -> FXI text");
     EXPECT_EQ(Text(Window1->Button7), "View Source Code");
+}
+
+// One taskbar button: the information windows belong to the main window.
+TEST(FormWindows, TheInformationWindowsAreOwnedByTheMainWindow) {
+    EXPECT_EQ(::GetWindow(Window1->Handle(), GW_OWNER), nullptr);
+    for (InfoWindow* window : InfoWindows()) {
+        EXPECT_EQ(::GetWindow(window->Handle(), GW_OWNER), Window1->Handle())
+            << Text(window->Handle());
+    }
+}
+
+// A window that cannot be made whole goes with its object: nothing is left that would send
+// messages to freed memory.
+class Unfinished : public FormWindow {
+  public:
+    using FormWindow::FormWindow;
+
+  protected:
+    void OnClick(std::string_view /*control*/) override {}
+};
+
+TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
+    const FormDesign design{
+        "Form9",    "Unfinished window",
+        10,         10,
+        200,        100,
+        WindowFont, {{ControlKind::Button, "Button1", "OK", 8, 8, 75, 25, 0, "Panel9"}}};
+    EXPECT_THROW({ const Unfinished window(design); }, std::runtime_error);
+    EXPECT_EQ(::FindWindowW(nullptr, L"Unfinished window"), nullptr);
+}
+
+// The text boxes in the fixed-pitch font keep their columns also where the system stands in
+// another font for it.
+TEST(TextBoxes, InTheFixedPitchFontEveryCharacterIsAsWide) {
+    for (InfoWindow* window : {Window3, Window5, Window6}) {
+        const HDC dc = ::GetDC(window->Memo1);
+        const HGDIOBJ before = ::SelectObject(
+            dc, reinterpret_cast<HFONT>(::SendMessageW(window->Memo1, WM_GETFONT, 0, 0)));
+        SIZE narrow{};
+        SIZE wide{};
+        ::GetTextExtentPoint32W(dc, L"iiii", 4, &narrow);
+        ::GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
+        ::SelectObject(dc, before);
+        ::ReleaseDC(window->Memo1, dc);
+        EXPECT_EQ(narrow.cx, wide.cx) << Text(window->Handle());
+    }
 }
 
 TEST_F(Windows, DesignSizesAreScaledToTheMonitorsResolution) {
@@ -720,7 +768,8 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
                           ::LoadIconW(nullptr, IDI_ERROR));
                 EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
                 EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(box, IDCANCEL)));
-                // Modal to the whole program.
+                // Modal to the whole program, and owned by its main window.
+                EXPECT_EQ(::GetWindow(box, GW_OWNER), Window1->Handle());
                 EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
                 EXPECT_FALSE(::IsWindowEnabled(Window2->Handle()));
                 PostClick(::GetDlgItem(box, IDOK));
@@ -787,6 +836,14 @@ TEST_F(Windows, TheQuestionHasYesAndNoWithNoForReturnAndEscape) {
                 EXPECT_NE(ButtonOf(box, "&Yes"), nullptr);
                 EXPECT_NE(ButtonOf(box, "&No"), nullptr);
                 EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
+                // Owned by the main window and centred over it.
+                EXPECT_EQ(::GetWindow(box, GW_OWNER), Window1->Handle());
+                RECT over;
+                RECT rect;
+                ::GetWindowRect(Window1->Handle(), &over);
+                ::GetWindowRect(box, &rect);
+                EXPECT_LE(std::abs((rect.left + rect.right) - (over.left + over.right)), 1);
+                EXPECT_LE(std::abs((rect.top + rect.bottom) - (over.top + over.bottom)), 1);
                 c.answer(box);
             }});
             answer = Application->Ask("Convert it anyway?");
@@ -1060,6 +1117,94 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     EXPECT_EQ(Application->MessageLoop(), 0);
     ::KillTimer(nullptr, timeout);
     EXPECT_FALSE(Visible(Window1));
+}
+
+// The text of a window of another process.
+std::string TextOfOther(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                          &length);
+    return Narrow(text);
+}
+
+// What varnel.exe started with one argument shows, and how it ends once that is closed.
+struct Answer {
+    std::string caption;
+    std::string text;
+    bool formWindow = false; // it made a window of the program's own
+    DWORD status = STILL_ACTIVE;
+};
+
+Answer AnswerTo(const std::string& arg) {
+    std::wstring line = L"\"" + Widen(BuiltProgram(VARNEL_EXE)) + L"\" " + Widen(arg);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << "varnel.exe did not start";
+        return {};
+    }
+    struct Search {
+        DWORD process;
+        HWND box = nullptr;
+        bool formWindow = false;
+    } search{process.dwProcessId};
+    for (int waited = 0; search.box == nullptr && waited < 10000; waited += 20) {
+        ::EnumWindows(
+            [](HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                ::GetClassNameW(window, name, 64);
+                if (owner == s->process && ::IsWindowVisible(window)) {
+                    s->formWindow |= std::wstring(name) == L"VarnelForm";
+                    if (std::wstring(name) == L"#32770") {
+                        s->box = window;
+                    }
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        ::Sleep(20);
+    }
+    Answer answer;
+    if (search.box != nullptr) {
+        answer.caption = TextOfOther(search.box);
+        answer.text = TextOfOther(::GetDlgItem(search.box, MessageText));
+        ::PostMessageW(::GetDlgItem(search.box, IDOK), BM_CLICK, 0, 0);
+    }
+    answer.formWindow = search.formWindow;
+    if (::WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 99);
+    }
+    ::GetExitCodeProcess(process.hProcess, &answer.status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return answer;
+}
+
+// A window program has no console: help and version come in a message box, and no window opens.
+TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
+    struct Case {
+        const char* arg;
+        const char* begins;
+        const char* holds;
+    };
+    const Case cases[] = {{"--help", "Usage: varnel [file]\n", "--version"},
+                          {"/?", "Usage: varnel [file]\n", "/?, -h, --help"},
+                          {"--version", "varnel ", "License MIT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const Answer answer = AnswerTo(c.arg);
+        EXPECT_EQ(answer.caption, "varnel"); // the program file's name
+        EXPECT_EQ(answer.text.rfind(c.begins, 0), 0U) << answer.text;
+        EXPECT_NE(answer.text.find(c.holds), std::string::npos) << answer.text;
+        EXPECT_FALSE(answer.formWindow);
+        EXPECT_EQ(answer.status, 0U);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "application.h"
+#include "commandline.h"
 #include "errors.h"
 #include "forms.h"
 #include "utf16.h"
@@ -40,6 +41,9 @@ std::string FileArgument() {
 // A window that cannot be made ends the program in the error box.
 int RunProgram() {
     TApplication application;
+    if (AnswerCommandLine(application.Title())) {
+        return EXIT_SUCCESS;
+    }
     try {
         CreateForms();
         if (const std::string file = FileArgument(); !file.empty()) {
