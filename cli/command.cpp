@@ -4,6 +4,7 @@
 #include "fileconversion.h"
 #include "fileio.h"
 #include "guard.h"
+#include "version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "unknown"
-#endif
 
 namespace {
 

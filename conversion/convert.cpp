@@ -2,12 +2,12 @@
 
 #include "fileconversion.h"
 
-void ConvertCatToFxi(const std::string& loadfilename) {
-    ConvertFile(Direction::CatToFxi, loadfilename);
+bool ConvertCatToFxi(const std::string& loadfilename, const ConfirmHook& confirm) {
+    return ConvertFile(Direction::CatToFxi, loadfilename, confirm);
 }
 
-void ConvertFxiToCat(const std::string& loadfilename) {
-    ConvertFile(Direction::FxiToCat, loadfilename);
+bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm) {
+    return ConvertFile(Direction::FxiToCat, loadfilename, confirm);
 }
 
 // The converted text goes to a temporary file beside the input, which takes the input's place

@@ -26,6 +26,14 @@ EInOutError ForeignTemporaryError(const std::string& temporary) {
                                       "put in place");
 }
 
+extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
+
+void FileLayerStep(const char* step) {
+    if (VarnelFileStep != nullptr) {
+        VarnelFileStep(step);
+    }
+}
+
 namespace {
 
 // Reads until buffer is full or the source ends; returns how many bytes it got.
@@ -93,8 +101,7 @@ void CopyInto(File& from, File& to) {
     to.CutHere();
 }
 
-void CheckWrittenBack(File& text, File& reader, const File& written) {
-    const FileState synced = written.State();
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {
     if (synced.size != text.State().size) {
         throw EInOutError(FileInUse);
     }
@@ -111,16 +118,3 @@ void GroupEnd::SyncFolder(const std::string& folder) {
         folders_.push_back(folder);
     }
 }
-
-#ifdef _WIN32
-// On Windows PutInPlaceOf does all of it, one file after another.
-void GroupEnd::Finish() noexcept {}
-void TemporaryFile::StartStoring() {}
-void TemporaryFile::Settle(InputFile&) {}
-
-void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
-    for (std::size_t i = 0; i < count; ++i) {
-        job(i);
-    }
-}
-#endif

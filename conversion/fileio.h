@@ -54,6 +54,10 @@ struct FileKey {
 // The key of the file that name refers to, through links; none if it cannot be looked up.
 std::optional<FileKey> KeyOf(const std::string& name);
 
+// Marks a step of the file layer at which another program could act between two of its calls. A
+// test stands in there for that program by defining VarnelFileStep; no program defines it.
+void FileLayerStep(const char* step);
+
 // True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b);
 
@@ -108,9 +112,9 @@ class File : public ByteSource, public ByteSink {
 void CopyInto(File& from, File& to);
 
 // Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
-// (the same file), and nobody has written to it since it was synced: another program that
-// truncated, extended or wrote into it during the write-back.
-void CheckWrittenBack(File& text, File& reader, const File& written);
+// (the same file), and is still as synced, its state once the write-back had synced it: another
+// program truncated, extended, wrote into or touched it meanwhile.
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced);
 
 // True when standard output is the very file that standard input reads: the filter would then
 // read its own output and grow the file without end.

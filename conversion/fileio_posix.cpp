@@ -208,15 +208,6 @@ bool StandardOutputIsInput() {
 
 namespace {
 
-// A test stands in here for another program acting at that step; no program defines it.
-extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
-
-void Step(const char* step) {
-    if (VarnelFileStep != nullptr) {
-        VarnelFileStep(step);
-    }
-}
-
 std::optional<FileKey> KeyAt(const std::string& name) {
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0) {
@@ -453,7 +444,7 @@ void TemporaryFile::GiveName() {
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
     }
-    Step("named");
+    FileLayerStep("named");
 }
 
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
@@ -537,8 +528,9 @@ void TemporaryFile::WriteBack(InputFile& input) {
             ThrowLastError();
         }
         original.Sync();
-        Step("written back");
-        CheckWrittenBack(file_, input.file(), original);
+        const FileState synced = original.State();
+        FileLayerStep("written back");
+        CheckWrittenBack(file_, input.file(), original, synced);
         lostBits_ = state.mode & ~original.State().mode & (SetUserId | SetGroupId);
         original.Close();
     } catch (const EInOutError& e) {

@@ -17,26 +17,34 @@ TForm1* Form1 = nullptr;
 namespace {
 
 ControlDesign MainButton(std::string_view name, std::string_view caption, int top, int tabOrder) {
-    return {ControlKind::Button, name, caption, 40, top, 177, 25, tabOrder};
+    return {.kind = ControlKind::Button,
+            .name = name,
+            .caption = caption,
+            .left = 40,
+            .top = top,
+            .width = 177,
+            .height = 25,
+            .tabOrder = tabOrder};
 }
 
 const FormDesign Form1Design{
-    "Form1",
-    "Varnel v2",
-    241,
-    104,
-    269,
-    317,
-    WindowFont,
-    {
-        MainButton("Button2", "Help on using this program", 8, 1),
-        MainButton("Button4", "Help on Lists and Matrices", 40, 3),
-        MainButton("Button5", "View Limitations", 72, 4),
-        MainButton("Button6", "Ascii codes Information", 104, 5),
-        MainButton("Button7", "View Source Code", 136, 6),
-        MainButton("Button1", "CAT text -> FXI text", 200, 0),
-        MainButton("Button3", "FXI text -> CAT text", 240, 2),
-    },
+    .name = "Form1",
+    .caption = "Varnel v2",
+    .left = 241,
+    .top = 104,
+    .width = 269,
+    .height = 317,
+    .font = WindowFont,
+    .controls =
+        {
+            MainButton("Button2", "Help on using this program", 8, 1),
+            MainButton("Button4", "Help on Lists and Matrices", 40, 3),
+            MainButton("Button5", "View Limitations", 72, 4),
+            MainButton("Button6", "Ascii codes Information", 104, 5),
+            MainButton("Button7", "View Source Code", 136, 6),
+            MainButton("Button1", "CAT text -> FXI text", 200, 0),
+            MainButton("Button3", "FXI text -> CAT text", 240, 2),
+        },
 };
 
 } // namespace
@@ -70,13 +78,14 @@ std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direct
     return std::string(subject) + " " + Describe(judgement, direction) + ". Convert it anyway?";
 }
 
-// The text is converted; where it does not look like the direction's input, the user is asked
-// before it replaces the file, and No leaves the file as it was. The beep, once the converted file
-// is in place, is the only sign of success.
-void TForm1::Convert(Direction direction, const std::string& file) {
-    const bool converted = ConvertFile(direction, file, [&](Judgement judgement) {
+ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
+    return [this, file, direction](Judgement judgement) {
         return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
-    });
+    };
+}
+
+// The beep, once the converted file is in place, is the only sign of success.
+void TForm1::BeepIfConverted(bool converted) {
     if (converted) {
         desktop_.Beep();
     }
@@ -84,24 +93,26 @@ void TForm1::Convert(Direction direction, const std::string& file) {
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::CatToFxi, OpenDialog1.FileName);
+        BeepIfConverted(ConvertCatToFxi(OpenDialog1.FileName,
+                                        Confirm(OpenDialog1.FileName, Direction::CatToFxi)));
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::FxiToCat, OpenDialog1.FileName);
+        BeepIfConverted(ConvertFxiToCat(OpenDialog1.FileName,
+                                        Confirm(OpenDialog1.FileName, Direction::FxiToCat)));
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::CatToFxi, file);
+    BeepIfConverted(ConvertCatToFxi(file, Confirm(file, Direction::CatToFxi)));
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::FxiToCat, file);
+    BeepIfConverted(ConvertFxiToCat(file, Confirm(file, Direction::FxiToCat)));
 }
 
 void TForm1::Button2Click() {

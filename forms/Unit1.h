@@ -59,7 +59,10 @@ class TForm1 : public TForm {
     static const std::array<Hint, 2> Hints;
 
   private:
-    void Convert(Direction direction, const std::string& file);
+    // Asks the user before file is replaced by text that does not look like direction's input; No
+    // leaves the file as it was.
+    ConfirmHook Confirm(const std::string& file, Direction direction);
+    void BeepIfConverted(bool converted);
     void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;

@@ -66,6 +66,11 @@ class Desktop {
 // appended where the message wants it, and the program goes on.
 void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept;
 
+// Runs the program's start-up and its message loop and returns the program's exit code. A failure
+// that escapes, a window that cannot be made say, is shown in the error box as RunHandler shows
+// it, and the program ends with EXIT_FAILURE.
+int RunStartUp(Desktop& desktop, const std::function<int()>& startUp) noexcept;
+
 // The application title, the caption of the error box and the question box: the name of the
 // program file without its folder and without everything from its first point on, its first
 // character unchanged and the rest in lower case.

@@ -15,18 +15,7 @@ packages=(
   librsvg2-bin icoutils # the program's icon, made from its drawing
   xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh --packages "${packages[@]}"
 
 dir=build-windows
 jobs=$(nproc)

@@ -36,10 +36,8 @@ inline Bytes Converted(Direction direction, const Bytes& text) {
     return sink.bytes;
 }
 
-// Expects convert to fail with code and message, and the folder to hold just what it held.
-template <typename F>
-void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
-    const auto before = dir.Names();
+// Expects convert to fail with code and message.
+template <typename F> void ExpectError(F convert, int code, const std::string& message) {
     try {
         convert();
         ADD_FAILURE() << "no error raised";
@@ -47,6 +45,13 @@ void ExpectFailure(F convert, int code, const std::string& message, const TempDi
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(std::string(e.what()), message);
     }
+}
+
+// The same, and the folder to hold just what it held.
+template <typename F>
+void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
+    const auto before = dir.Names();
+    ExpectError(convert, code, message);
     EXPECT_EQ(dir.Names(), before);
 }
 

@@ -1,5 +1,6 @@
 // The commands as built programs.
 #include "support.h"
+#include "version.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "codepage.h"
+#include "formapplication.h"
 #include "sources.h"
 
 #include <filesystem>
@@ -32,7 +33,7 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
 
 // A desktop that plays the user: it confirms the file it is given in the file dialog, answers
 // every question the same way, and records what it was asked to show.
-class RecordingDesktop : public Desktop {
+template <typename Base = Desktop> class Recording : public Base {
   public:
     bool Execute(TOpenDialog& dialog) override {
         if (choose.empty()) {
@@ -69,6 +70,7 @@ class RecordingDesktop : public Desktop {
     int beeps = 0;
     std::function<void()> onBeep;
 };
+using RecordingDesktop = Recording<>;
 
 class Designs : public ::testing::Test {
   protected:
@@ -115,11 +117,93 @@ TEST_F(Designs, EveryControlHasAUniqueNameAPlaceInItsParentAndATabOrder) {
     }
 }
 
+// The front ends connect the main window's handlers to its controls by name: each button has one
+// click handler, and each control that takes drops is a button.
+TEST_F(Designs, TheMainWindowsHandlersNameItsButtons) {
+    std::multiset<std::string_view> clicked, buttons;
+    for (const TForm1::ClickEvent& event : TForm1::OnClick) {
+        clicked.insert(event.control);
+    }
+    for (const ControlDesign& control : form1.Design.controls) {
+        if (control.kind == ControlKind::Button) {
+            buttons.insert(control.name);
+        }
+    }
+    EXPECT_EQ(clicked, buttons);
+    for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
+        EXPECT_EQ(form1.Design.Control(event.control).kind, ControlKind::Button) << event.control;
+    }
+}
+
 TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("File not found"); });
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
     RunHandler(desktop, [] {});
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+// A front end that renders nothing: its windows note the forms they are made for, in order, and
+// the window of the form named failing cannot be made.
+struct FakeWindow {
+    explicit FakeWindow(const TForm& form) {
+        if (form.Design.name == failing) {
+            throw std::runtime_error("Cannot make the window");
+        }
+        made.push_back(form.Design.name);
+    }
+    virtual ~FakeWindow() = default;
+    static inline std::vector<std::string_view> made;
+    static inline std::string_view failing;
+};
+struct FakeMainWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+struct FakeInfoWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+using FakeApplication = Recording<FormApplication<FakeWindow, FakeMainWindow, FakeInfoWindow>>;
+
+// The six forms are made in their order, each with its window; FormN points to its form only
+// while both exist.
+TEST(FormApplication, MakesTheFormsInOrderAndPublishesEachOnlyWhileItsWindowExists) {
+    FakeWindow::made.clear();
+    {
+        FakeApplication application;
+        application.CreateForms();
+        EXPECT_EQ(FakeWindow::made, (std::vector<std::string_view>{"Form1", "Form2", "Form3",
+                                                                   "Form4", "Form5", "Form6"}));
+        EXPECT_EQ(application.MainForm(), application.Window(*Form1));
+        EXPECT_NE(application.Window(*Form6), nullptr);
+    }
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Form6, nullptr);
+
+    FakeWindow::failing = "Form4";
+    {
+        FakeApplication application;
+        EXPECT_THROW(application.CreateForms(), std::runtime_error);
+        EXPECT_NE(Form3, nullptr);
+        EXPECT_EQ(Form4, nullptr);
+        EXPECT_EQ(Form5, nullptr);
+    }
+    FakeWindow::failing = {};
+    EXPECT_EQ(Form1, nullptr);
+}
+
+// Start-up that fails, where a window cannot be made, ends in the error box with EXIT_FAILURE;
+// start-up that runs returns its message loop's code.
+TEST(StartUp, AFailureEndsTheProgramInTheErrorBox) {
+    FakeWindow::failing = "Form4";
+    FakeApplication application;
+    const int failed = RunStartUp(application, [&] {
+        application.CreateForms();
+        return EXIT_SUCCESS;
+    });
+    FakeWindow::failing = {};
+    EXPECT_EQ(failed, EXIT_FAILURE);
+    EXPECT_EQ(application.errors, std::vector<std::string>{"Cannot make the window."});
+    EXPECT_EQ(RunStartUp(application, [] { return 3; }), 3);
+    EXPECT_EQ(application.errors.size(), 1U);
 }
 
 using Bytes = std::vector<char>;

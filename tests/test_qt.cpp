@@ -13,6 +13,7 @@
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
+#include "version.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -429,6 +430,28 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 }
 
+// The step that checks the error box, with its text and its width, and closes it; boxes counts
+// them.
+std::function<void(QWidget*)> ErrorBox(const QString& text, int& boxes) {
+    return [&boxes, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->windowTitle(), Application->Title());
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        // Wide enough for a title bar to show the caption in bold, centred, with three buttons
+        // of the bar's height on one side.
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * bar);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
 TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     const TempDir dir;
     WriteBytes(dir / "locked.txt", B({135}), 0444);
@@ -438,24 +461,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     {
         const ModalScript script({
             [&](QWidget* modal) { ChooseFile(modal, Q(dir / "locked.txt")); },
-            [&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ASSERT_NE(box, nullptr);
-                ++boxes;
-                EXPECT_EQ(box->text(), QStringLiteral("File access denied."));
-                EXPECT_EQ(box->windowTitle(), Application->Title());
-                EXPECT_EQ(box->icon(), QMessageBox::Critical);
-                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-                // Wide enough for a title bar to show the caption in bold, centred, with three
-                // buttons of the bar's height on one side.
-                QFont bold = box->font();
-                bold.setBold(true);
-                const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-                EXPECT_GE(box->width(),
-                          QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * bar);
-                QTest::keyClick(box, Qt::Key_Return);
-            },
+            ErrorBox(QStringLiteral("File access denied."), boxes),
         });
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
@@ -624,6 +630,30 @@ TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
     EXPECT_EQ(ReadBytes(dir / "given.cat"), B({222}));
 }
 
+// As in the Windows program: a failure at start-up ends in the error box and the program ends
+// with EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({ErrorBox(QStringLiteral("Cannot make the window."), boxes)});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
+// A control looked up by a name that its design lacks, or as another kind of widget, is refused
+// at once instead of crashing later.
+TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
+    QWidget window;
+    const RenderedForm controls(&window, Form1->Design);
+    EXPECT_NE(controls.Get<QPushButton>("Button7"), nullptr);
+    EXPECT_THROW(controls.Get<QPushButton>("Button8"), std::logic_error);
+    EXPECT_THROW(controls.Get<QPlainTextEdit>("Button1"), std::logic_error);
+}
+
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
     // Set once the main window is on screen.
     EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }, 2000));
@@ -700,6 +730,29 @@ QString ShownText(InfoWindow* window) {
     const QString text = window->Memo1->toPlainText();
     window->hide();
     return text;
+}
+
+// A wrong argument is said on the terminal and ends the program, which unwinds: the test goes on.
+TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
+    EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("--bogus")}),
+              EXIT_FAILURE);
+    const std::map<QString, QString> offscreen = {
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    const std::pair<QStringList, QString> cases[] = {
+        {{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+         QStringLiteral("varnel: only one file can be given\n")},
+        {{QStringLiteral("--bogus")}, QStringLiteral("varnel: Unknown option 'bogus'.\n")},
+    };
+    for (const auto& [arguments, said] : cases) {
+        const Finished run = RunProgram(arguments, offscreen);
+        EXPECT_EQ(run.code, EXIT_FAILURE);
+        EXPECT_TRUE(run.err.endsWith(said)) << run.err.toStdString(); // after any Qt warning
+        EXPECT_EQ(run.out, QString());
+    }
+    // Options run together are answered too.
+    const Finished version = RunProgram({QStringLiteral("-hv")}, offscreen);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("varnel " VARNEL_VERSION "\n")));
 }
 
 TEST(TextBoxes, HoldTheirWindowsWholeText) {
@@ -867,7 +920,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     application.Sound = [](const std::string&) {}; // the tests make no sound
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

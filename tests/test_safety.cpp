@@ -22,29 +22,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-// Another program acting at a step of the file layer, where it names that step.
-std::string hookedStep;
-std::function<void()> hookedAction;
-
-extern "C" void VarnelFileStep(const char* step) {
-    if (hookedAction && hookedStep == step) {
-        hookedAction();
-    }
-}
-
 namespace {
-
-// Makes action run at step while it exists.
-class AtStep {
-  public:
-    AtStep(const char* step, std::function<void()> action) {
-        hookedStep = step;
-        hookedAction = std::move(action);
-    }
-    ~AtStep() { hookedAction = nullptr; }
-    AtStep(const AtStep&) = delete;
-    AtStep& operator=(const AtStep&) = delete;
-};
 
 struct stat StatOf(const std::string& name) {
     struct stat st {};

@@ -320,12 +320,24 @@ class Unfinished : public FormWindow {
 };
 
 TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
-    const FormDesign design{
-        "Form9",    "Unfinished window",
-        10,         10,
-        200,        100,
-        WindowFont, {{ControlKind::Button, "Button1", "OK", 8, 8, 75, 25, 0, "Panel9"}}};
-    EXPECT_THROW({ const Unfinished window(design); }, std::runtime_error);
+    const FormDesign design{.name = "Form9",
+                            .caption = "Unfinished window",
+                            .left = 10,
+                            .top = 10,
+                            .width = 200,
+                            .height = 100,
+                            .font = WindowFont,
+                            .controls = {{.kind = ControlKind::Button,
+                                          .name = "Button1",
+                                          .caption = "OK",
+                                          .left = 8,
+                                          .top = 8,
+                                          .width = 75,
+                                          .height = 25,
+                                          .tabOrder = 0,
+                                          .parent = "Panel9"}}};
+    // Its button's panel is missing.
+    EXPECT_THROW({ const Unfinished window(design); }, std::logic_error);
     EXPECT_EQ(::FindWindowW(nullptr, L"Unfinished window"), nullptr);
 }
 
@@ -791,6 +803,35 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(beeps.count(), 1);
 }
 
+// As in the Linux program: a failure at start-up ends in the error box and the program ends with
+// EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({[&](HWND box) {
+            ++boxes;
+            EXPECT_EQ(MessageOf(box), "Cannot make the window.");
+            EXPECT_EQ(Text(box), Application->Title());
+            EXPECT_EQ(
+                reinterpret_cast<HICON>(::SendDlgItemMessageW(box, MessageIcon, STM_GETICON, 0, 0)),
+                ::LoadIconW(nullptr, IDI_ERROR));
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
+// A control looked up by a name that its design lacks is refused at once instead of crashing
+// later.
+TEST_F(Windows, ALookUpByANameTheDesignLacksThrows) {
+    EXPECT_EQ(Window1->Control("Button7"), Window1->Button7);
+    EXPECT_THROW(Window1->Control("Button8"), std::logic_error);
+}
+
 // The buttons of the question box, by their texts.
 HWND ButtonOf(HWND box, const std::string& caption) {
     struct Search {
@@ -1215,7 +1256,7 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     TApplication application;
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

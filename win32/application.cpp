@@ -3,8 +3,6 @@
 #include "Unit1.h"
 #include "filedialog.h"
 #include "infoform.h"
-#include "infowindow.h"
-#include "mainwindow.h"
 #include "utf16.h"
 
 #include <commctrl.h>
@@ -95,24 +93,8 @@ TApplication::TApplication() : title_(ApplicationTitle(ProgramFile())) {
 }
 
 TApplication::~TApplication() {
-    forms_.Clear();
+    DestroyForms();
     Application = nullptr;
-}
-
-std::unique_ptr<FormWindow> MakeWindow(TForm1& form) {
-    return std::make_unique<MainWindow>(form);
-}
-
-std::unique_ptr<FormWindow> MakeWindow(TInfoForm& form) {
-    return std::make_unique<InfoWindow>(form);
-}
-
-FormWindow* TApplication::Window(const TForm& form) const {
-    return forms_.WindowOf(form);
-}
-
-FormWindow* TApplication::MainForm() const {
-    return forms_.Main();
 }
 
 // Keys for a window of the program go through the dialog navigation first.
@@ -143,10 +125,6 @@ bool TApplication::ProcessMessages() {
         Dispatch(message);
     }
     return true;
-}
-
-void TApplication::Run(const std::function<void()>& handler) {
-    RunHandler(*this, handler);
 }
 
 bool TApplication::Execute(TOpenDialog& dialog) {

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "utf16.h"
+#include "version.h"
 
 #include <windows.h>
 

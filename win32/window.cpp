@@ -156,8 +156,9 @@ FormWindow::FormWindow(const FormDesign& design, HWND owner) : design_(design) {
 FormWindow::~FormWindow() = default;
 
 HWND FormWindow::Control(std::string_view name) const {
+    const ControlDesign* control = &design_.Control(name); // throws for a name it lacks
     const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [&](const Made& made) { return made.design->name == name; });
+                                    [&](const Made& made) { return made.design == control; });
     return found != controls_.end() ? found->window : nullptr;
 }
 

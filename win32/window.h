@@ -34,7 +34,7 @@ class FormWindow {
     HWND Handle() const { return window_.get(); }
     UINT Dpi() const { return dpi_; }
 
-    // The control of that name.
+    // The control of that name; a name that the design lacks throws std::logic_error.
     HWND Control(std::string_view name) const;
 
     // The window of the program that hwnd belongs to, or none.

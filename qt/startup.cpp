@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "fileio.h"
-#include "forms.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,14 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "unknown"
-#endif
-
-void CreateForms() {
-    CreateForms(*Application);
-}
 
 namespace {
 
@@ -80,8 +72,21 @@ void DescribeToolkitOptions(QCommandLineParser& parser) {
     }
 }
 
-// A wrong option ends the program with the message it would get once the windows are up.
-void CheckOptions(int argc, char** argv) {
+void Say(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Parses arguments; where they are wrong, says why on the terminal and returns false.
+bool Parse(QCommandLineParser& parser, const QStringList& arguments) {
+    if (parser.parse(arguments)) {
+        return true;
+    }
+    Say(stderr, QStringLiteral("varnel: ") + parser.errorText() + u'\n');
+    return false;
+}
+
+// A wrong option gets the message it would get once the windows are up; false then.
+bool OptionsValid(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -89,10 +94,7 @@ void CheckOptions(int argc, char** argv) {
     QCommandLineParser parser;
     Describe(parser);
     DescribeToolkitOptions(parser);
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "varnel: %s\n", qPrintable(parser.errorText()));
-        std::exit(EXIT_FAILURE);
-    }
+    return Parse(parser, arguments);
 }
 
 // Qt's messages while the application object is made. Where it finds no display to show the
@@ -129,7 +131,9 @@ class StartupMessages {
 
     static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtFatalMsg) {
-            CheckOptions(argc_, argv_);
+            if (!OptionsValid(argc_, argv_)) {
+                std::_Exit(EXIT_FAILURE);
+            }
             if (text.contains(QStringLiteral("platform plugin"))) {
                 std::fputs(
                     "varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
@@ -154,19 +158,32 @@ class StartupMessages {
 
 } // namespace
 
-void OfferCommandLineFile(const QStringList& arguments) {
+std::optional<int> OfferCommandLineFile(const QStringList& arguments) {
     QCommandLineParser parser;
     Describe(parser);
-    parser.process(arguments);
+    if (!Parse(parser, arguments)) {
+        return EXIT_FAILURE;
+    }
+    // Options run together, "-hv", escape the early answer.
+    if (parser.isSet(QStringLiteral("version"))) {
+        Say(stdout, QCoreApplication::applicationName() + u' ' +
+                        QCoreApplication::applicationVersion() + u'\n');
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        Say(stdout, parser.helpText());
+        return EXIT_SUCCESS;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        std::fputs("varnel: only one file can be given\n", stderr);
-        std::exit(EXIT_FAILURE);
+        Say(stderr, QStringLiteral("varnel: only one file can be given\n"));
+        return EXIT_FAILURE;
     }
     if (!files.isEmpty()) {
         Form1->OpenDialog1.Offer(
             QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString());
     }
+    return std::nullopt;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -178,8 +195,12 @@ int RunProgram(int argc, char** argv) {
     TApplication application(argc, argv);
     messages.reset();
     Name(application);
-    CreateForms();
-    OfferCommandLineFile(QCoreApplication::arguments());
-    Application->Window(*Form1)->show();
-    return application.exec();
+    return RunStartUp(application, [&] {
+        application.CreateForms();
+        if (const std::optional<int> code = OfferCommandLineFile(QCoreApplication::arguments())) {
+            return *code;
+        }
+        application.Window(*Form1)->show();
+        return application.exec();
+    });
 }
