@@ -5,7 +5,8 @@
 # folder, and bench/durable_copy, a static C program that does the same in one process. Prints the
 # median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB. Then
 # many files of 4 KiB in one command (2000, and 10 000 in files per second), alternating with
-# durable_copy given the same files, which rewrites each durably in turn in one process.
+# durable_copy given the same files, which rewrites each durably in turn in one process (and with
+# the reference build's cat2fxi).
 # Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
@@ -114,17 +115,25 @@ many_seconds() { # count, command...
 }
 batch_runs=${VARNEL_BENCH_BATCH_RUNS:-5}
 for count in 2000 10000; do
-  ours=() copy=()
+  ours=() copy=() ref=()
   for ((i = 0; i < batch_runs; i++)); do
     ours+=("$(many_seconds $count "$build/cli/cat2fxi")")
     copy+=("$(many_seconds $count "$build/bench/durable_copy")")
+    if [[ -n $reference ]]; then
+      ref+=("$(many_seconds $count "$reference/cli/cat2fxi")")
+    fi
   done
   o=$(printf '%s\n' "${ours[@]}" | median)
   c=$(printf '%s\n' "${copy[@]}" | median)
-  printf 'cat2fxi %5d files of 4 KiB: %.0f ms, %.0f files/s; durable_copy %.0f ms, %.0f files/s (ratio %.3f), medians of %d\n' \
+  line=$(printf 'cat2fxi %5d files of 4 KiB: %.0f ms, %.0f files/s; durable_copy %.0f ms, %.0f files/s (ratio %.3f)' \
     $count "$(echo "$o * 1000" | bc -l)" "$(echo "$count / $o" | bc -l)" \
-    "$(echo "$c * 1000" | bc -l)" "$(echo "$count / $c" | bc -l)" "$(echo "$o / $c" | bc -l)" \
-    "$batch_runs"
+    "$(echo "$c * 1000" | bc -l)" "$(echo "$count / $c" | bc -l)" "$(echo "$o / $c" | bc -l)")
+  if [[ -n $reference ]]; then
+    r=$(printf '%s\n' "${ref[@]}" | median)
+    line+=$(printf '; reference %.0f ms, %.0f files/s (ratio %.3f)' "$(echo "$r * 1000" | bc -l)" \
+      "$(echo "$count / $r" | bc -l)" "$(echo "$o / $r" | bc -l)")
+  fi
+  echo "$line, medians of $batch_runs"
 done
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \

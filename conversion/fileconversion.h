@@ -23,7 +23,7 @@ class FileConversion {
     std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
     void Settle() { output_.Settle(input_); }
-    // Puts the converted text in the file's place; with end, the removal of the old file and the
+    // Puts the converted text in the file's place; with end, closing the old file and the
     // folder's sync are left to the end of the group.
     void PutInPlace(GroupEnd* end = nullptr);
     // What the file could not keep: see TemporaryFile::LostBits.

@@ -143,9 +143,9 @@ class InputFile : public ByteSource {
     FileState state_;
 };
 
-// What a group of conversions leaves for its end, done for all of its files at once: removing
-// the replaced files, which the system frees slowly, and syncing each folder once so that the
-// renames are durable. Finish runs when it goes too.
+// What a group of conversions leaves for its end, done for all of its files at once: closing the
+// replaced files, whose names are gone already and which the system frees slowly, and syncing
+// each folder once so that the renames are durable. Finish runs when it goes too.
 class GroupEnd {
   public:
     GroupEnd() = default;
@@ -153,18 +153,13 @@ class GroupEnd {
     GroupEnd& operator=(const GroupEnd&) = delete;
     ~GroupEnd() { Finish(); }
 
-    // Removes name unless another file has taken it meanwhile.
-    void Remove(const std::string& name, const FileKey& key) { removals_.push_back({name, key}); }
+    void Close(File replaced) { replaced_.push_back(std::move(replaced)); }
     void SyncFolder(const std::string& folder);
     // A folder that cannot be synced is passed over: its renames have happened either way.
     void Finish() noexcept;
 
   private:
-    struct Removal {
-        std::string name;
-        FileKey key;
-    };
-    std::vector<Removal> removals_;
+    std::vector<File> replaced_;
     std::vector<std::string> folders_;
 };
 
@@ -199,7 +194,7 @@ class TemporaryFile : public ByteSink {
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
-    // Leaves the removal of the replaced file and the sync of the folder to the end of a group.
+    // Leaves closing the replaced file and the sync of the folder to the end of a group.
     void EndWith(GroupEnd& end) { end_ = &end; }
     // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
     // keep: the system clears them when another user writes a file and lets only its owner set

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 EInOutError SystemError(int err) {
@@ -396,12 +397,8 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
 }
 
 void GroupEnd::Finish() noexcept {
-    AtOnce(removals_.size(), [this](std::size_t i) {
-        if (KeyAt(removals_[i].name) == removals_[i].key) {
-            ::unlink(removals_[i].name.c_str());
-        }
-    });
-    removals_.clear();
+    AtOnce(replaced_.size(), [this](std::size_t i) { replaced_[i] = File(); });
+    replaced_.clear();
     AtOnce(folders_.size(), [this](std::size_t i) { ::SyncFolder(folders_[i]); });
     folders_.clear();
 }
@@ -472,14 +469,16 @@ void TemporaryFile::Rename(InputFile& input) {
                                   RENAME_EXCHANGE));
                 throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
             }
-            // The old file, closed first so that the system frees it at once: the file is
-            // replaced, so its lock has done its work.
-            input.file() = File();
+            // The old file's name goes at once, before any signal is let through, so that a file
+            // under the temporary name holds the converted text but for this instant. The file is
+            // replaced, so its lock has done its work: closed first, the system frees it at once;
+            // in a group, it is closed at the group's end, which frees all of them together.
             if (end_ != nullptr) {
-                end_->Remove(name_, input.State().key);
+                end_->Close(std::exchange(input.file(), File()));
             } else {
-                ::unlink(name_.c_str());
+                input.file() = File();
             }
+            ::unlink(name_.c_str());
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));

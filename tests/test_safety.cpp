@@ -3,6 +3,7 @@
 #include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
+#include "fileconversion.h"
 #include "fileio.h"
 #include "streams.h"
 #include "support.h"
@@ -366,6 +367,34 @@ TEST(WriteBack, AnInterruptedOneIsNotRepeatedOverItsKeptCopy) {
     EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(dir / "p.txt"); }), 183);
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), converted);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), converted);
+}
+
+TEST(Replacement, AGroupKilledAfterASwapLeavesNoOldTextUnderTheTemporaryName) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    WriteBytes(dir / "q.txt", CatSample);
+    const int status = InChild([&] {
+        FileConversion p(Direction::CatToFxi, dir / "p.txt");
+        FileConversion q(Direction::CatToFxi, dir / "q.txt");
+        p.Settle();
+        q.Settle();
+        GroupEnd end;
+        p.PutInPlace(&end);
+        // The next file's turn: p.txt's old text has no name any more.
+        const AtStep killed("named", [&] {
+            if (::access((dir / "p.txtcontmp").c_str(), F_OK) == 0) {
+                std::_Exit(1);
+            }
+            std::raise(SIGKILL);
+        });
+        q.PutInPlace(&end);
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), Converted(Direction::CatToFxi, CatSample));
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), CatSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txtcontmp"), Converted(Direction::CatToFxi, CatSample));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt", "q.txtcontmp"}));
 }
 
 TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
