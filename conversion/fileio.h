@@ -50,6 +50,8 @@ class File : public ByteSource, public ByteSink {
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
     void Write(const std::uint8_t* data, std::size_t size) override;
+    // Reads on from the start again.
+    void Rewind();
     // Waits until the written data is on the disk.
     void Sync();
     void Close();
@@ -90,6 +92,8 @@ class InputFile : public ByteSource {
     explicit InputFile(const std::string& loadfilename);
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
+    // Reads on from the start again.
+    void Rewind() { file_.Rewind(); }
     // The name of the file itself, links resolved.
     const std::string& Name() const { return name_; }
     const FileState& State() const { return state_; }

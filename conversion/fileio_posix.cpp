@@ -295,6 +295,12 @@ void File::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void File::Rewind() {
+    if (::lseek(handle_, 0, SEEK_SET) < 0) {
+        ThrowLastError();
+    }
+}
+
 void File::Sync() {
     Check(::fsync(handle_));
 }

@@ -245,6 +245,10 @@ void File::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void File::Rewind() {
+    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
 void File::Sync() {
     Check(::FlushFileBuffers(handle_));
 }

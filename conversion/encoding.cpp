@@ -1,0 +1,484 @@
+#include "encoding.h"
+
+#include "codepage.h"
+#include "tokens.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+
+// Raised while a text is read as one encoding and turns out to be in another: it is then read
+// again from its start.
+struct OtherEncoding {
+    TextEncoding encoding;
+};
+
+// Reads until size bytes are there or the source has ended; returns how many.
+std::size_t ReadFully(ByteSource& in, std::uint8_t* buffer, std::size_t size) {
+    std::size_t got = 0;
+    for (std::size_t n = 1; got < size && n > 0; got += n) {
+        n = in.Read(buffer + got, size - got);
+    }
+    return got;
+}
+
+// The encoding that the text's byte-order mark names, with the source just after the mark; without
+// a mark, SingleByte, with the source at its start again.
+TextEncoding ReadMark(RewindableSource& in) {
+    std::array<std::uint8_t, 3> mark{};
+    const std::size_t n = ReadFully(in, mark.data(), 2);
+    if (n == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        return TextEncoding::Utf16Le;
+    }
+    if (n == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+        return TextEncoding::Utf16Be;
+    }
+    if (n == 2 && mark[0] == 0xEF && mark[1] == 0xBB && ReadFully(in, &mark[2], 1) == 1 &&
+        mark[2] == 0xBF) {
+        return TextEncoding::Utf8WithMark;
+    }
+    in.Rewind();
+    return TextEncoding::SingleByte;
+}
+
+// One UTF-8 sequence at the start of n bytes, by the strict rules: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+struct Sequence {
+    enum Kind { Complete, Incomplete, Invalid } kind;
+    std::size_t length;
+    char32_t character;
+};
+
+Sequence Utf8SequenceAt(const std::uint8_t* p, std::size_t n) {
+    const std::uint8_t lead = p[0];
+    std::size_t length = 0;
+    char32_t character = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead < 0x80) {
+        return {Sequence::Complete, 1, lead};
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {Sequence::Invalid, 1, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == n) {
+            return {Sequence::Incomplete, i, 0};
+        }
+        if (p[i] < low || p[i] > high) {
+            return {Sequence::Invalid, i, 0};
+        }
+        character = (character << 6) | (p[i] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {Sequence::Complete, length, character};
+}
+
+// The first byte from 0x80 up, or end.
+const std::uint8_t* FirstNonAscii(const std::uint8_t* at, const std::uint8_t* end) {
+    constexpr std::uint64_t HighBits = 0x8080808080808080;
+    for (std::uint64_t word; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, 8);
+        if ((word & HighBits) != 0) {
+            break;
+        }
+    }
+    return std::find_if(at, end, [](std::uint8_t b) { return b >= 0x80; });
+}
+
+// Single-byte text as it is read, watched for being UTF-8 after all: once the text, all valid UTF-8
+// so far, holds its first character of more than one byte, it is read again as UTF-8. The first
+// byte that UTF-8 has no place for settles it as single-byte text, and the watch ends.
+class Utf8Watch : public ByteSource {
+  public:
+    explicit Utf8Watch(ByteSource& in) : in_(in) {}
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n = in_.Read(buffer, size);
+        if (watching_) {
+            Watch(buffer, n);
+        }
+        return n;
+    }
+
+  private:
+    void Watch(const std::uint8_t* bytes, std::size_t n) {
+        const auto* eot = static_cast<const std::uint8_t*>(std::memchr(bytes, EndOfText, n));
+        const std::uint8_t* end = eot != nullptr ? eot : bytes + n;
+        const std::uint8_t* at = bytes;
+        if (carried_ > 0) { // a sequence begun at the end of the last piece
+            const std::size_t more = std::min<std::size_t>(end - at, sequence_.size() - carried_);
+            std::memcpy(sequence_.data() + carried_, at, more);
+            Judge(Utf8SequenceAt(sequence_.data(), carried_ + more), sequence_.data(),
+                  n == 0 || eot != nullptr);
+        } else {
+            at = FirstNonAscii(at, end);
+            if (at < end) {
+                Judge(Utf8SequenceAt(at, end - at), at, eot != nullptr);
+            }
+        }
+        watching_ = watching_ && eot == nullptr && n > 0;
+    }
+
+    void Judge(const Sequence& s, const std::uint8_t* at, bool textEnded) {
+        if (s.kind == Sequence::Complete) {
+            throw OtherEncoding{TextEncoding::Utf8};
+        }
+        watching_ = s.kind == Sequence::Incomplete && !textEnded;
+        if (watching_) {
+            std::memmove(sequence_.data(), at, s.length);
+            carried_ = s.length;
+        }
+    }
+
+    ByteSource& in_;
+    bool watching_ = true;
+    std::array<std::uint8_t, 4> sequence_{};
+    std::size_t carried_ = 0;
+};
+
+// Where a character stands: 1 plus the line ends before it, a CR LF counting as one.
+class LineCount {
+  public:
+    void Add(std::uint8_t byte) {
+        ends_ += static_cast<std::uint64_t>((byte == '\n') | cr_);
+        cr_ = byte == '\r';
+    }
+    std::uint64_t Line() const { return 1 + ends_ + static_cast<std::uint64_t>(cr_); }
+
+  private:
+    std::uint64_t ends_ = 0;
+    bool cr_ = false;
+};
+
+// A text of characters, from just after its byte-order mark, as the code page's bytes. After the
+// text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
+// only whether the text is followed by anything but padding matters there.
+class CharacterSource : public ByteSource {
+  public:
+    CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page,
+                    const std::string& name)
+        : in_(in), encoding_(encoding), page_(page), name_(name),
+          raw_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        for (;;) {
+            // A character is at most 4 bytes long: read on until there is a whole one or the end.
+            if (end_ - at_ < 4 && !ended_) {
+                std::memmove(raw_.get(), raw_.get() + at_, end_ - at_);
+                end_ -= at_;
+                at_ = 0;
+                const std::size_t n = in_.Read(raw_.get() + end_, BufferSize - end_);
+                end_ += n;
+                ended_ = n == 0;
+            }
+            std::size_t written = 0;
+            if (inText_) {
+                written = Utf16() ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
+                if (!inText_ || (ended_ && at_ == end_)) {
+                    TextEnded();
+                }
+            }
+            if (!inText_) {
+                written += Padding(buffer + written, size - written);
+            }
+            if (written > 0 || (ended_ && at_ == end_)) {
+                return written;
+            }
+        }
+    }
+
+  private:
+    bool Unmarked() const { return encoding_ == TextEncoding::Utf8; }
+    bool Utf16() const {
+        return encoding_ == TextEncoding::Utf16Le || encoding_ == TextEncoding::Utf16Be;
+    }
+
+    // Turns a character of the text into its byte.
+    std::uint8_t ByteOf(char32_t character) {
+        std::optional<std::uint8_t> byte = page_.ByteOf(character);
+        if (!byte) {
+            const std::string what = "the character " + CharacterName(character) +
+                                     ", which code page " + std::to_string(page_.Number()) +
+                                     " has no byte for";
+            // Without a mark the text may yet turn out not to be UTF-8, and so convertible.
+            if (!Unmarked()) {
+                throw UnconvertibleText(name_, lines_.Line(), what);
+            }
+            if (!unmappable_) {
+                unmappable_.emplace(name_, lines_.Line(), what);
+            }
+            byte = '?';
+        }
+        lines_.Add(*byte);
+        inText_ = character != EndOfText;
+        return *byte;
+    }
+
+    [[noreturn]] void NotCharacters(const char* encoding) {
+        if (Unmarked()) {
+            throw OtherEncoding{TextEncoding::SingleByte};
+        }
+        throw UnconvertibleText(name_, lines_.Line(),
+                                std::string("bytes that are not ") + encoding);
+    }
+
+    void TextEnded() {
+        if (unmappable_) {
+            throw *unmappable_;
+        }
+    }
+
+    std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size) {
+        const std::uint8_t* p = raw_.get();
+        std::size_t i = at_;
+        std::size_t o = 0;
+        while (i < end_ && o < size && inText_) {
+            const Sequence s = p[i] < 0x80 ? Sequence{Sequence::Complete, 1, p[i]}
+                                           : Utf8SequenceAt(p + i, end_ - i);
+            if (s.kind == Sequence::Incomplete && !ended_) {
+                break;
+            }
+            if (s.kind != Sequence::Complete) {
+                at_ = i;
+                NotCharacters("UTF-8");
+            }
+            out[o++] = ByteOf(s.character);
+            i += s.length;
+        }
+        at_ = i;
+        return o;
+    }
+
+    std::size_t DecodeUtf16(std::uint8_t* out, std::size_t size) {
+        const std::uint8_t* p = raw_.get();
+        const bool little = encoding_ == TextEncoding::Utf16Le;
+        const auto unit = [&](std::size_t at) -> char32_t {
+            return little ? p[at] | (p[at + 1] << 8) : (p[at] << 8) | p[at + 1];
+        };
+        std::size_t i = at_;
+        std::size_t o = 0;
+        while (end_ - i >= 2 && o < size && inText_) {
+            char32_t character = unit(i);
+            std::size_t length = 2;
+            if (character >= 0xD800 && character < 0xDC00) {
+                if (end_ - i < 4 && !ended_) {
+                    break;
+                }
+                // An unpaired surrogate stays itself, a character without a byte.
+                if (end_ - i >= 4 && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+                    character = 0x10000 + ((character - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                    length = 4;
+                }
+            }
+            out[o++] = ByteOf(character);
+            i += length;
+        }
+        at_ = i;
+        if (inText_ && ended_ && end_ - at_ == 1) {
+            NotCharacters("UTF-16");
+        }
+        return o;
+    }
+
+    std::size_t Padding(std::uint8_t* out, std::size_t size) {
+        std::size_t o = 0;
+        if (!Utf16()) {
+            for (; at_ < end_ && o < size; ++at_) {
+                out[o++] = raw_[at_] == EndOfText ? EndOfText : '?';
+            }
+            return o;
+        }
+        const std::size_t low = encoding_ == TextEncoding::Utf16Le ? 0 : 1;
+        for (; at_ < end_ && o < size; at_ += std::min<std::size_t>(2, end_ - at_)) {
+            const bool padding =
+                end_ - at_ >= 2 && raw_[at_ + low] == EndOfText && raw_[at_ + 1 - low] == 0;
+            out[o++] = padding ? EndOfText : '?';
+        }
+        return o;
+    }
+
+    ByteSource& in_;
+    TextEncoding encoding_;
+    const CodePage& page_;
+    const std::string& name_;
+    std::unique_ptr<std::uint8_t[]> raw_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false; // the source has given all it has
+    bool inText_ = true; // no U+001A yet
+    LineCount lines_;
+    // The first character without a byte in a text without a mark, raised once the text has
+    // proved to be UTF-8 to its end.
+    std::optional<UnconvertibleText> unmappable_;
+};
+
+// The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
+// on in whole buffers, as the converted text of single-byte text is.
+class CharacterSink : public ByteSink {
+  public:
+    CharacterSink(ByteSink& out, TextEncoding encoding, const CodePage& page)
+        : out_(out), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)), encoding);
+        }
+        if (encoding != TextEncoding::Utf8) {
+            const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF, encoding);
+            std::memcpy(buffer_.get(), mark.data(), mark.size());
+            pending_ = mark[3];
+        }
+    }
+
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        while (size > 0) {
+            const std::size_t piece = std::min(size, BufferSize);
+            std::uint8_t* at = buffer_.get() + pending_;
+            for (std::size_t i = 0; i < piece; ++i) {
+                // Always 4 bytes stored, as many kept as the character has.
+                const std::array<std::uint8_t, 4>& code = code_[data[i]];
+                std::memcpy(at, code.data(), 4);
+                at += code[3];
+            }
+            pending_ = static_cast<std::size_t>(at - buffer_.get());
+            data += piece;
+            size -= piece;
+            const std::size_t whole = pending_ - pending_ % BufferSize;
+            if (whole > 0) {
+                out_.Write(buffer_.get(), whole);
+                std::memmove(buffer_.get(), buffer_.get() + whole, pending_ - whole);
+                pending_ -= whole;
+            }
+        }
+    }
+
+    // Writes what is left.
+    void Finish() {
+        out_.Write(buffer_.get(), pending_);
+        pending_ = 0;
+    }
+
+  private:
+    // What is left of a whole buffer, a piece of at most 3 bytes a character, and the spare byte
+    // of the last store.
+    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 1;
+
+    // A character's bytes in the encoding and, in the last of the 4, their number.
+    static std::array<std::uint8_t, 4> Encoded(char32_t c, TextEncoding encoding) {
+        const auto byte = [](char32_t value) { return static_cast<std::uint8_t>(value); };
+        switch (encoding) {
+        case TextEncoding::Utf16Le:
+            return {byte(c), byte(c >> 8), 0, 2};
+        case TextEncoding::Utf16Be:
+            return {byte(c >> 8), byte(c), 0, 2};
+        default: // every character of a single-byte code page lies in the Basic Multilingual Plane
+            if (c < 0x80) {
+                return {byte(c), 0, 0, 1};
+            }
+            if (c < 0x800) {
+                return {byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F)), 0, 2};
+            }
+            return {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F)),
+                    3};
+        }
+    }
+
+    ByteSink& out_;
+    std::array<std::array<std::uint8_t, 4>, 256> code_{};
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t pending_ = 0;
+};
+
+// The whole converted text, in memory.
+class MemorySink : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+} // namespace
+
+UnconvertibleText::UnconvertibleText(const std::string& name, std::uint64_t line,
+                                     const std::string& what)
+    : std::runtime_error(name + ": line " + std::to_string(line) + " holds " + what +
+                         "; not converted") {}
+
+std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
+TextConversion ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
+                           unsigned codePage, const std::string& name) {
+    TextEncoding encoding = ReadMark(in);
+    bool watch = encoding == TextEncoding::SingleByte; // for UTF-8 without a mark
+    std::optional<CodePage> page;                      // looked up for characters only
+    for (;;) {
+        try {
+            ByteSink& sink = out();
+            TextJudge judge(direction);
+            if (encoding == TextEncoding::SingleByte && watch) {
+                Utf8Watch watched(in);
+                ConvertStream(direction, watched, sink, &judge);
+            } else if (encoding == TextEncoding::SingleByte) {
+                ConvertStream(direction, in, sink, &judge);
+            } else {
+                if (!page) {
+                    page.emplace(codePage);
+                }
+                CharacterSource characters(in, encoding, *page, name);
+                CharacterSink written(sink, encoding, *page);
+                ConvertStream(direction, characters, written, &judge);
+                written.Finish();
+            }
+            return {encoding, judge.Verdict()};
+        } catch (const OtherEncoding& other) {
+            encoding = other.encoding;
+            watch = false;
+            in.Rewind();
+        }
+    }
+}
+
+void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage,
+                        const std::string& name) {
+    std::vector<std::uint8_t> whole;
+    for (std::size_t n = 1; n > 0;) {
+        const std::size_t size = whole.size();
+        whole.resize(size + BufferSize);
+        n = in.Read(whole.data() + size, BufferSize);
+        whole.resize(size + n);
+    }
+    MemorySource text(std::move(whole));
+    MemorySink converted;
+    ConvertText(
+        direction, text,
+        [&]() -> ByteSink& {
+            converted.bytes.clear();
+            return converted;
+        },
+        codePage, name);
+    out.Write(converted.bytes.data(), converted.bytes.size());
+}
