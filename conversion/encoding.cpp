@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -93,6 +94,16 @@ Sequence Utf8SequenceAt(const std::uint8_t* p, std::size_t n) {
     return {Sequence::Complete, length, character};
 }
 
+// The place, in a word of 8 bytes read from memory, of its first byte with the high bit set,
+// given those bits.
+std::size_t FirstHighByte(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
+    }
+}
+
 // The first byte from 0x80 up, or end.
 const std::uint8_t* FirstNonAscii(const std::uint8_t* at, const std::uint8_t* end) {
     constexpr std::uint64_t HighBits = 0x8080808080808080;
@@ -159,9 +170,9 @@ class Utf8Watch : public ByteSource {
 // Where a character stands: 1 plus the line ends before it, a CR LF counting as one.
 class LineCount {
   public:
-    void Add(std::uint8_t byte) {
-        ends_ += static_cast<std::uint64_t>((byte == '\n') | cr_);
-        cr_ = byte == '\r';
+    void Add(char32_t character) {
+        ends_ += static_cast<std::uint64_t>((character == '\n') | cr_);
+        cr_ = character == '\r';
     }
     std::uint64_t Line() const { return 1 + ends_ + static_cast<std::uint64_t>(cr_); }
 
@@ -170,21 +181,63 @@ class LineCount {
     bool cr_ = false;
 };
 
+bool IsUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+// A place in a text of characters that cannot be converted: its offset in bytes after the
+// byte-order mark, and what it holds there. The line is only counted once it is raised.
+struct Unconvertible {
+    std::uint64_t offset;
+    std::string what;
+};
+
+// The line of the text, from just after its byte-order mark, that the byte at offset stands on.
+std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset) {
+    std::vector<std::uint8_t> buffer(BufferSize);
+    LineCount lines;
+    const std::size_t unit = IsUtf16(encoding) ? 2 : 1;
+    const std::size_t low = encoding == TextEncoding::Utf16Be ? 1 : 0;
+    for (std::uint64_t at = 0; at + unit <= offset;) {
+        const std::size_t n = ReadFully(in, buffer.data(),
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(
+                                            buffer.size(), (offset - at) / unit * unit)));
+        if (n < unit) {
+            break;
+        }
+        for (std::size_t i = 0; i + unit <= n; i += unit) {
+            const bool ascii = unit == 1 || buffer[i + 1 - low] == 0;
+            lines.Add(ascii ? buffer[i + low] : char32_t{0xFFFF});
+        }
+        at += n;
+    }
+    return lines.Line();
+}
+
 // A text of characters, from just after its byte-order mark, as the code page's bytes. After the
 // text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
 // only whether the text is followed by anything but padding matters there.
 class CharacterSource : public ByteSource {
   public:
-    CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page,
-                    const std::string& name)
-        : in_(in), encoding_(encoding), page_(page), name_(name),
-          raw_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
+    CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page)
+        : in_(in), encoding_(encoding), page_(page),
+          raw_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)),
+          byteOf_(std::make_unique_for_overwrite<std::int16_t[]>(0x10000)) {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const std::optional<std::uint8_t> byte = page.ByteOf(c);
+            byteOf_[c] = byte ? *byte : -1;
+        }
+        for (char32_t c = 0; c < 0x80; ++c) {
+            asciiAsItself_ = asciiAsItself_ && byteOf_[c] == static_cast<std::int16_t>(c);
+        }
+    }
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
         for (;;) {
             // A character is at most 4 bytes long: read on until there is a whole one or the end.
             if (end_ - at_ < 4 && !ended_) {
                 std::memmove(raw_.get(), raw_.get() + at_, end_ - at_);
+                start_ += at_;
                 end_ -= at_;
                 at_ = 0;
                 const std::size_t n = in_.Read(raw_.get() + end_, BufferSize - end_);
@@ -193,9 +246,9 @@ class CharacterSource : public ByteSource {
             }
             std::size_t written = 0;
             if (inText_) {
-                written = Utf16() ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
-                if (!inText_ || (ended_ && at_ == end_)) {
-                    TextEnded();
+                written = IsUtf16(encoding_) ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
+                if ((!inText_ || (ended_ && at_ == end_)) && unmappable_) {
+                    throw *unmappable_; // the whole text is UTF-8, so this character is its
                 }
             }
             if (!inText_) {
@@ -208,65 +261,109 @@ class CharacterSource : public ByteSource {
     }
 
   private:
+    // Without a byte-order mark the text may yet turn out not to be UTF-8 after all.
     bool Unmarked() const { return encoding_ == TextEncoding::Utf8; }
-    bool Utf16() const {
-        return encoding_ == TextEncoding::Utf16Le || encoding_ == TextEncoding::Utf16Be;
-    }
 
-    // Turns a character of the text into its byte.
-    std::uint8_t ByteOf(char32_t character) {
-        std::optional<std::uint8_t> byte = page_.ByteOf(character);
-        if (!byte) {
-            const std::string what = "the character " + CharacterName(character) +
-                                     ", which code page " + std::to_string(page_.Number()) +
-                                     " has no byte for";
-            // Without a mark the text may yet turn out not to be UTF-8, and so convertible.
-            if (!Unmarked()) {
-                throw UnconvertibleText(name_, lines_.Line(), what);
-            }
-            if (!unmappable_) {
-                unmappable_.emplace(name_, lines_.Line(), what);
-            }
-            byte = '?';
+    // The byte for a character that the table has none for, at raw_[at].
+    [[gnu::noinline]] std::uint8_t NoByte(char32_t character, std::size_t at) {
+        Unconvertible place{start_ + at, "the character " + CharacterName(character) +
+                                             ", which code page " + std::to_string(page_.Number()) +
+                                             " has no byte for"};
+        if (!Unmarked()) {
+            throw place;
         }
-        lines_.Add(*byte);
-        inText_ = character != EndOfText;
-        return *byte;
+        if (!unmappable_) {
+            unmappable_ = std::move(place);
+        }
+        return '?';
     }
 
-    [[noreturn]] void NotCharacters(const char* encoding) {
+    [[noreturn]] void NotCharacters(std::size_t at) {
         if (Unmarked()) {
             throw OtherEncoding{TextEncoding::SingleByte};
         }
-        throw UnconvertibleText(name_, lines_.Line(),
-                                std::string("bytes that are not ") + encoding);
+        throw Unconvertible{start_ + at, IsUtf16(encoding_) ? "bytes that are not UTF-16"
+                                                            : "bytes that are not UTF-8"};
     }
 
-    void TextEnded() {
-        if (unmappable_) {
-            throw *unmappable_;
+    // The usual characters, quickly: a run of ASCII up to 8 long, or the run and the character
+    // after it if that lies in the Basic Multilingual Plane, is valid UTF-8 and has a byte in the
+    // code page. False, with just the run taken, at any other character. Reads up to 10 bytes
+    // from i on and writes up to 8 from o on.
+    bool FastStep(const std::uint8_t* p, std::size_t& i, std::uint8_t*& o) const {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        std::memcpy(o, &word, 8);
+        const std::uint64_t high = word & 0x8080808080808080;
+        if (high == 0) {
+            i += 8;
+            o += 8;
+            return true;
         }
+        const std::size_t ascii = FirstHighByte(high);
+        i += ascii;
+        o += ascii;
+        const unsigned b0 = p[i];
+        const unsigned b1 = p[i + 1];
+        const unsigned b2 = p[i + 2];
+        const bool three = b0 >= 0xE0;
+        const char32_t c = three ? ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)
+                                 : ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        const bool valid =
+            (b1 & 0xC0) == 0x80 &&
+            (three ? b0 < 0xF0 && (b2 & 0xC0) == 0x80 && c >= 0x800 && (c < 0xD800 || c >= 0xE000)
+                   : b0 >= 0xC2);
+        const std::int16_t byte = byteOf_[c & 0xFFFF];
+        if (!valid || byte < 0) {
+            return false;
+        }
+        *o++ = static_cast<std::uint8_t>(byte);
+        i += three ? 3 : 2;
+        return true;
     }
 
-    std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size) {
-        const std::uint8_t* p = raw_.get();
-        std::size_t i = at_;
-        std::size_t o = 0;
-        while (i < end_ && o < size && inText_) {
-            const Sequence s = p[i] < 0x80 ? Sequence{Sequence::Complete, 1, p[i]}
-                                           : Utf8SequenceAt(p + i, end_ - i);
-            if (s.kind == Sequence::Incomplete && !ended_) {
-                break;
+    // One character, with n bytes there to read; false, with nothing taken, for the first bytes of
+    // a character whose rest is still to be read.
+    bool CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) {
+        const std::uint8_t lead = p[i];
+        Sequence s{Sequence::Complete, 1, lead};
+        if (lead >= 0x80) {
+            s = Utf8SequenceAt(p + i, n - i);
+            if (s.kind == Sequence::Incomplete && !(ended_ && n == end_)) {
+                return false;
             }
             if (s.kind != Sequence::Complete) {
-                at_ = i;
-                NotCharacters("UTF-8");
+                NotCharacters(i);
             }
-            out[o++] = ByteOf(s.character);
-            i += s.length;
+        }
+        const std::int16_t byte = s.character < 0x10000 ? byteOf_[s.character] : -1;
+        *o++ = byte >= 0 ? static_cast<std::uint8_t>(byte) : NoByte(s.character, i);
+        i += s.length;
+        return true;
+    }
+
+    // Decodes whole characters up to the end of the text; no more of them than size, as no
+    // character is shorter than a byte.
+    std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size) {
+        const std::uint8_t* p = raw_.get();
+        std::size_t n = std::min(end_, at_ + size);
+        const auto* eot =
+            static_cast<const std::uint8_t*>(std::memchr(p + at_, EndOfText, n - at_));
+        if (eot != nullptr) {
+            n = static_cast<std::size_t>(eot - p) + 1; // U+001A is its own byte
+        }
+        const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
+        std::size_t i = at_;
+        std::uint8_t* o = out;
+        while (i < n) {
+            // The last 16 bytes go one by one, where a fast step could read or write beyond.
+            if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
+                break;
+            }
         }
         at_ = i;
-        return o;
+        inText_ = eot == nullptr || i < n;
+        return static_cast<std::size_t>(o - out);
     }
 
     std::size_t DecodeUtf16(std::uint8_t* out, std::size_t size) {
@@ -290,19 +387,21 @@ class CharacterSource : public ByteSource {
                     length = 4;
                 }
             }
-            out[o++] = ByteOf(character);
+            const std::int16_t byte = character < 0x10000 ? byteOf_[character] : -1;
+            out[o++] = byte >= 0 ? static_cast<std::uint8_t>(byte) : NoByte(character, i);
+            inText_ = character != EndOfText;
             i += length;
         }
         at_ = i;
         if (inText_ && ended_ && end_ - at_ == 1) {
-            NotCharacters("UTF-16");
+            NotCharacters(at_);
         }
         return o;
     }
 
     std::size_t Padding(std::uint8_t* out, std::size_t size) {
         std::size_t o = 0;
-        if (!Utf16()) {
+        if (!IsUtf16(encoding_)) {
             for (; at_ < end_ && o < size; ++at_) {
                 out[o++] = raw_[at_] == EndOfText ? EndOfText : '?';
             }
@@ -320,16 +419,17 @@ class CharacterSource : public ByteSource {
     ByteSource& in_;
     TextEncoding encoding_;
     const CodePage& page_;
-    const std::string& name_;
     std::unique_ptr<std::uint8_t[]> raw_;
+    std::unique_ptr<std::int16_t[]> byteOf_; // each character's byte, -1 for none
+    bool asciiAsItself_ = true;              // as in every Windows code page
+    std::uint64_t start_ = 0;                // the offset of raw_[0] in the text
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false; // the source has given all it has
     bool inText_ = true; // no U+001A yet
-    LineCount lines_;
     // The first character without a byte in a text without a mark, raised once the text has
     // proved to be UTF-8 to its end.
-    std::optional<UnconvertibleText> unmappable_;
+    std::optional<Unconvertible> unmappable_;
 };
 
 // The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
@@ -340,6 +440,8 @@ class CharacterSink : public ByteSink {
         : out_(out), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)), encoding);
+            asciiAsItself_ =
+                asciiAsItself_ && (byte >= 0x80 || (code_[byte][0] == byte && code_[byte][3] == 1));
         }
         if (encoding != TextEncoding::Utf8) {
             const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF, encoding);
@@ -352,14 +454,24 @@ class CharacterSink : public ByteSink {
         while (size > 0) {
             const std::size_t piece = std::min(size, BufferSize);
             std::uint8_t* at = buffer_.get() + pending_;
-            for (std::size_t i = 0; i < piece; ++i) {
-                // Always 4 bytes stored, as many kept as the character has.
-                const std::array<std::uint8_t, 4>& code = code_[data[i]];
-                std::memcpy(at, code.data(), 4);
-                at += code[3];
+            const std::uint8_t* end = data + piece;
+            while (end - data >= 8 && asciiAsItself_) {
+                // ASCII 8 at a time, up to the next other byte.
+                std::uint64_t word;
+                std::memcpy(&word, data, 8);
+                std::memcpy(at, &word, 8);
+                const std::uint64_t high = word & 0x8080808080808080;
+                const std::size_t ascii = high == 0 ? 8 : FirstHighByte(high);
+                data += ascii;
+                at += ascii;
+                if (ascii < 8) {
+                    at = Put(*data++, at);
+                }
+            }
+            while (data < end) {
+                at = Put(*data++, at);
             }
             pending_ = static_cast<std::size_t>(at - buffer_.get());
-            data += piece;
             size -= piece;
             const std::size_t whole = pending_ - pending_ % BufferSize;
             if (whole > 0) {
@@ -377,9 +489,16 @@ class CharacterSink : public ByteSink {
     }
 
   private:
-    // What is left of a whole buffer, a piece of at most 3 bytes a character, and the spare byte
+    // Always 4 bytes stored, as many kept as the character has.
+    std::uint8_t* Put(std::uint8_t byte, std::uint8_t* at) const {
+        const std::array<std::uint8_t, 4>& code = code_[byte];
+        std::memcpy(at, code.data(), 4);
+        return at + code[3];
+    }
+
+    // What is left of a whole buffer, a piece of at most 3 bytes a character, and the spare bytes
     // of the last store.
-    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 1;
+    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 8;
 
     // A character's bytes in the encoding and, in the last of the 4, their number.
     static std::array<std::uint8_t, 4> Encoded(char32_t c, TextEncoding encoding) {
@@ -403,6 +522,7 @@ class CharacterSink : public ByteSink {
 
     ByteSink& out_;
     std::array<std::array<std::uint8_t, 4>, 256> code_{};
+    bool asciiAsItself_ = true; // in UTF-8
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pending_ = 0;
 };
@@ -448,7 +568,7 @@ TextConversion ConvertText(Direction direction, RewindableSource& in, const Fres
                 if (!page) {
                     page.emplace(codePage);
                 }
-                CharacterSource characters(in, encoding, *page, name);
+                CharacterSource characters(in, encoding, *page);
                 CharacterSink written(sink, encoding, *page);
                 ConvertStream(direction, characters, written, &judge);
                 written.Finish();
@@ -458,6 +578,10 @@ TextConversion ConvertText(Direction direction, RewindableSource& in, const Fres
             encoding = other.encoding;
             watch = false;
             in.Rewind();
+        } catch (const Unconvertible& place) {
+            in.Rewind();
+            ReadMark(in);
+            throw UnconvertibleText(name, LineAt(in, encoding, place.offset), place.what);
         }
     }
 }
