@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -342,11 +347,11 @@ class CharacterSource : public ByteSource {
         return true;
     }
 
-    // Decodes whole characters up to the end of the text; no more of them than size, as no
-    // character is shorter than a byte.
+    // Decodes whole characters up to the end of the text, at most size of them. Their bytes lie
+    // within size + 3 bytes, the last character being up to 4 long.
     std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size) {
         const std::uint8_t* p = raw_.get();
-        std::size_t n = std::min(end_, at_ + size);
+        std::size_t n = std::min(end_, at_ + size + 3);
         const auto* eot =
             static_cast<const std::uint8_t*>(std::memchr(p + at_, EndOfText, n - at_));
         if (eot != nullptr) {
@@ -355,7 +360,7 @@ class CharacterSource : public ByteSource {
         const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
         std::size_t i = at_;
         std::uint8_t* o = out;
-        while (i < n) {
+        while (i < n && static_cast<std::size_t>(o - out) < size) {
             // The last 16 bytes go one by one, where a fast step could read or write beyond.
             if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
                 break;
@@ -430,6 +435,135 @@ class CharacterSource : public ByteSource {
     // The first character without a byte in a text without a mark, raised once the text has
     // proved to be UTF-8 to its end.
     std::optional<Unconvertible> unmappable_;
+};
+
+// Pieces of bytes handed from one thread to another, a few ahead. What either side meets is
+// raised on the other too: on the taking side once the pieces handed before it are taken.
+class Handover {
+  public:
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0; // 0: the end
+    };
+
+    // A piece to fill, once there is room for it; none once stopped.
+    std::optional<Piece> Blank() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || error_ || ready_.size() < Depth; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        if (stop_) {
+            return std::nullopt;
+        }
+        if (spare_.empty()) {
+            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize), 0};
+        }
+        Piece piece = std::move(spare_.back());
+        spare_.pop_back();
+        return piece;
+    }
+
+    void Hand(Piece piece) {
+        const std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+
+    // The next piece handed; none once stopped.
+    std::optional<Piece> Take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || error_ || !ready_.empty(); });
+        if (ready_.empty() && error_) {
+            std::rethrow_exception(error_);
+        }
+        if (ready_.empty()) {
+            return std::nullopt;
+        }
+        Piece piece = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return piece;
+    }
+
+    // A piece taken and done with, to be filled again.
+    void GiveBack(Piece piece) {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(piece));
+    }
+
+    void Fail(std::exception_ptr error) {
+        const std::lock_guard lock(mutex_);
+        error_ = std::move(error);
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t Depth = 4;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> ready_;
+    std::vector<Piece> spare_;
+    std::exception_ptr error_;
+    bool stop_ = false;
+};
+
+// Reads a source ahead on a thread of its own, so that turning characters into bytes runs beside
+// the conversion of the bytes before them.
+class ReadAhead : public ByteSource {
+  public:
+    explicit ReadAhead(ByteSource& in) : in_(in), thread_([this] { Run(); }) {}
+    ~ReadAhead() {
+        handover_.Stop();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        if (taken_ == current_.size && !ended_) {
+            if (current_.bytes) {
+                handover_.GiveBack(std::move(current_));
+            }
+            current_ = *handover_.Take(); // never stopped while this reads
+            taken_ = 0;
+            ended_ = current_.size == 0;
+        }
+        const std::size_t n = std::min(size, current_.size - taken_);
+        std::memcpy(buffer, current_.bytes.get() + taken_, n);
+        taken_ += n;
+        return n;
+    }
+
+  private:
+    void Run() {
+        try {
+            for (std::size_t n = 1; n > 0;) {
+                std::optional<Handover::Piece> piece = handover_.Blank();
+                if (!piece) {
+                    return;
+                }
+                n = piece->size = ReadFully(in_, piece->bytes.get(), BufferSize);
+                handover_.Hand(std::move(*piece));
+            }
+        } catch (...) {
+            handover_.Fail(std::current_exception());
+        }
+    }
+
+    ByteSource& in_;
+    Handover handover_;
+    Handover::Piece current_; // being handed out
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+    std::thread thread_; // last: it starts once all the rest is there
 };
 
 // The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
@@ -527,6 +661,66 @@ class CharacterSink : public ByteSink {
     std::size_t pending_ = 0;
 };
 
+// Writes the code page's bytes as characters on a thread of its own, beside the conversion of the
+// bytes after them.
+class WriteAside : public ByteSink {
+  public:
+    explicit WriteAside(CharacterSink& out) : out_(out), thread_([this] { Run(); }) {}
+    ~WriteAside() {
+        handover_.Stop();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    WriteAside(const WriteAside&) = delete;
+    WriteAside& operator=(const WriteAside&) = delete;
+
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        while (size > 0) {
+            Handover::Piece piece = *handover_.Blank(); // never stopped while this writes
+            const std::size_t n = std::min(size, BufferSize);
+            std::memcpy(piece.bytes.get(), data, n);
+            piece.size = n;
+            handover_.Hand(std::move(piece));
+            data += n;
+            size -= n;
+        }
+    }
+
+    // Writes what is left and raises what the writing met.
+    void Finish() {
+        Handover::Piece end = *handover_.Blank();
+        end.size = 0;
+        handover_.Hand(std::move(end));
+        thread_.join();
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+  private:
+    void Run() {
+        try {
+            for (std::optional<Handover::Piece> piece; (piece = handover_.Take());) {
+                if (piece->size == 0) {
+                    out_.Finish();
+                    return;
+                }
+                out_.Write(piece->bytes.get(), piece->size);
+                handover_.GiveBack(std::move(*piece));
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+            handover_.Fail(error_);
+        }
+    }
+
+    CharacterSink& out_;
+    Handover handover_;
+    std::exception_ptr error_; // the thread's, read once it has ended
+    std::thread thread_;       // last: it starts once all the rest is there
+};
+
 // The whole converted text, in memory.
 class MemorySink : public ByteSink {
   public:
@@ -569,9 +763,11 @@ TextConversion ConvertText(Direction direction, RewindableSource& in, const Fres
                     page.emplace(codePage);
                 }
                 CharacterSource characters(in, encoding, *page);
+                ReadAhead ahead(characters);
                 CharacterSink written(sink, encoding, *page);
-                ConvertStream(direction, characters, written, &judge);
-                written.Finish();
+                WriteAside aside(written);
+                ConvertStream(direction, ahead, aside, &judge);
+                aside.Finish();
             }
             return {encoding, judge.Verdict()};
         } catch (const OtherEncoding& other) {
