@@ -79,9 +79,9 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The argument is the kind of loop: 0 plain, 1 AVX2, 2 AVX-512.
-BENCHMARK(CatToFxi)->DenseRange(0, 2)->ArgName("loops");
-BENCHMARK(FxiToCat)->DenseRange(0, 2)->ArgName("loops");
+// The argument is the kind of loop: 0 plain, 1 AVX2.
+BENCHMARK(CatToFxi)->DenseRange(0, 1)->ArgName("loops");
+BENCHMARK(FxiToCat)->DenseRange(0, 1)->ArgName("loops");
 BENCHMARK(Memcpy);
 
 } // namespace

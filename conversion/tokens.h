@@ -1,147 +1,226 @@
-// The table of paired symbol codes of CAT text (FA-122) and FXI text (FX-Interface), and the two
-// single-byte lookups built from it.
+// The table of paired symbol codes of CAT text (FA-122) and FXI text (FX-Interface), the symbols
+// it leaves out, and the two single-byte lookups built from it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int NoOfTokens = 152;
-inline constexpr int NoOfPairs = NoOfTokens / 2;
-
-// 76 consecutive pairs of CAT code and FXI code of one symbol. No code occurs twice in a column,
-// but 49 values stand in both columns for different symbols (135 is the CAT assignment arrow and
-// the FXI unary minus), so a byte is translated once and never looked up again.
-//
-// Left out on purpose, so that their bytes pass through unchanged:
-//   FXI 240-243 (data entry C, L, D, T of early models) and 128 (superscript y of x^y) have no
-//   CAT code; CAT 140 is both combinations and hexadecimal C and is always taken as combinations,
-//   so FXI 236 (hexadecimal C) is never produced; CAT 205, 209, 211, 212, 214, 216 and 221 would
-//   be the plain ASCII + a b c d e X in FXI text, which the calculator rejects.
-inline constexpr std::array<int, NoOfTokens> tokarr = {
-    94,  168, //  1 raise to a power
-    128, 200, //  2 statistics variable a
-    129, 201, //  3 statistics variable b
-    130, 153, //  4 subtraction
-    131, 171, //  5 factorial
-    132, 188, //  6 superscript g (grads)
-    134, 156, //  7 superscript degree sign (degrees)
-    135, 222, //  8 assignment
-    136, 172, //  9 superscript r (radians)
-    137, 137, // 10 addition
-    138, 234, // 11 hexadecimal digit A
-    139, 235, // 12 hexadecimal digit B
-    140, 152, // 13 combinations
-    141, 237, // 14 hexadecimal digit D
-    142, 238, // 15 hexadecimal digit E
-    143, 239, // 16 hexadecimal digit F
-    147, 196, // 17 small sigma (as in deviation)
-    148, 223, // 18 exponent key
-    150, 206, // 19 theta
-    152, 143, // 20 capital sigma
-    154, 208, // 21 pi
-    155, 141, // 22 integration
-    157, 135, // 23 unary minus
-    159, 136, // 24 permutations
-    160, 181, // 25 ten to the power
-    161, 187, // 26 fraction sign
-    162, 140, // 27 degree, minute, second separator
-    163, 169, // 28 multiplication
-    164, 185, // 29 division
-    165, 134, // 30 square root
-    166, 161, // 31 recursion subscript 0
-    167, 162, // 32 recursion subscript 1
-    168, 163, // 33 recursion subscript 2
-    172, 225, // 34 not equal
-    174, 224, // 35 less than or equal
-    175, 226, // 36 greater than or equal
-    176, 184, // 37 superscript x (x-th root)
-    178, 194, // 38 x bar
-    179, 195, // 39 y bar
-    180, 203, // 40 x hat
-    181, 204, // 41 y hat
-    184, 191, // 42 complex i
-    187, 221, // 43 display triangle
-    192, 210, // 44 SI prefix femto
-    193, 211, // 45 SI prefix pico
-    194, 212, // 46 SI prefix nano
-    195, 213, // 47 SI prefix micro
-    196, 214, // 48 SI prefix milli
-    197, 215, // 49 SI prefix kilo
-    198, 216, // 50 SI prefix mega
-    199, 217, // 51 SI prefix giga
-    200, 218, // 52 SI prefix tera
-    201, 219, // 53 SI prefix peta
-    202, 220, // 54 SI prefix exa
-    204, 160, // 55 recursion subscript n
-    208, 205, // 56 polar r
-    210, 180, // 57 base-n specifier b (binary)
-    213, 164, // 58 base-n specifier d (decimal)
-    215, 165, // 59 exponential function
-    217, 175, // 60 statistics data count n
-    218, 148, // 61 base-n specifier o (octal)
-    219, 202, // 62 statistics variable r (regression coefficient)
-    220, 245, // 63 r from the Vars Graph menu
-    222, 244, // 64 Y from the Vars Graph menu
-    223, 132, // 65 base-n specifier h (hexadecimal)
-    226, 139, // 66 square
-    227, 150, // 67 superscript 3 (cube)
-    238, 227, // 68 implies
-    241, 228, // 69 1 from f1
-    242, 229, // 70 2 from f2
-    243, 230, // 71 3 from f3
-    244, 231, // 72 4 from f4
-    245, 232, // 73 5 from f5
-    246, 233, // 74 6 from f6
-    252, 155, // 75 reciprocal
-    253, 197, // 76 small -1 (as in deviation)
-};
-
-// What the character-code window prints for each pair of tokarr, in the same order.
-struct TokenName {
-    std::string_view mnemonic; // empty where the pair has none
+// One symbol: its code in CAT text and in FXI text (NoCode where that text has none), the short
+// name the character-code window prints in front of the codes (empty where it has none; a
+// backslash is a printed character) and what the symbol is.
+struct Token {
+    int cat;
+    int fxi;
+    std::string_view mnemonic;
     std::string_view description;
 };
-extern const std::array<TokenName, NoOfPairs> toknames;
 
-// The CAT codes in the order the character-code window lists the pairs; 0 stands for the empty
-// line where the hexadecimal digit C would be.
-extern const std::array<int, NoOfPairs + 1> tokdisplayorder;
+inline constexpr int NoCode = -1;
 
-// One 256-entry translation table per direction, built from tokarr at compile time.
+// Every symbol the lookups translate, in the order the character-code window lists them. No code
+// occurs twice in a column, but many values stand in both columns for different symbols (135 is
+// the CAT assignment arrow and the FXI unary minus), so a byte is translated once and never looked
+// up again. A new symbol is one more line here, where the window is to list it; everything else
+// (tokarr, the byte tables, the window's rows) follows from this list.
+inline constexpr Token Tokens[] = {
+    {172, 225, "<>", "not equal"},
+    {174, 224, "<=", "less than or equal"},
+    {175, 226, ">=", "greater than or equal"},
+    {238, 227, "=>", "implies"},
+    {135, 222, "->", "assignment"},
+    {187, 221, "_", "display triangle"},
+    {161, 187, "%", "fraction sign"},
+    {157, 135, "(-)", "unary minus"},
+    {137, 137, "+", "addition"},
+    {130, 153, "-", "subtraction"},
+    {163, 169, "*", "multiplication"},
+    {164, 185, "/", "division"},
+    {94, 168, "^", "raise to a power"},
+    {131, 171, "!", "factorial"},
+    {208, 205, "\\r", "polar r"},
+    {150, 206, "\\theta", "theta"},
+    {154, 208, "\\pi", "pi"},
+    {152, 143, "", "capital sigma"},
+    {215, 165, "e^", "exponential function"},
+    {160, 181, "\\10^", "ten to the power"},
+    {226, 139, "\\^2", "square"},
+    {252, 155, "\\^-1", "reciprocal"},
+    {165, 134, "\\sqrt", "square root"},
+    {176, 184, "", "superscript x (x-th root)"},
+    {155, 141, "$dx", "integration"},
+    {159, 136, "nPr", "permutations"},
+    {140, 152, "nCr", "combinations"},
+    {184, 191, "\\i", "complex i"},
+    {148, 223, "\\exp", "exponent key"},
+    {192, 210, "\\femto", "SI prefix femto"},
+    {193, 211, "\\pico", "SI prefix pico"},
+    {194, 212, "\\nano", "SI prefix nano"},
+    {195, 213, "\\micro", "SI prefix micro"},
+    {196, 214, "\\milli", "SI prefix milli"},
+    {197, 215, "\\kilo", "SI prefix kilo"},
+    {198, 216, "\\Mega", "SI prefix mega"},
+    {199, 217, "\\Giga", "SI prefix giga"},
+    {200, 218, "\\Tera", "SI prefix tera"},
+    {201, 219, "\\Peta", "SI prefix peta"},
+    {202, 220, "\\Exa", "SI prefix exa"},
+    {138, 234, "\\A", "hexadecimal digit A"},
+    {139, 235, "\\B", "hexadecimal digit B"},
+    {141, 237, "\\D", "hexadecimal digit D"},
+    {142, 238, "\\E", "hexadecimal digit E"},
+    {143, 239, "\\F", "hexadecimal digit F"},
+    {227, 150, "", "superscript 3 (cube)"},
+    {134, 156, "", "superscript degree sign (degrees)"},
+    {136, 172, "", "superscript r (radians)"},
+    {132, 188, "", "superscript g (grads)"},
+    {162, 140, "\\dms", "degree, minute, second separator"},
+    {241, 228, "", "1 from f1"},
+    {242, 229, "", "2 from f2"},
+    {243, 230, "", "3 from f3"},
+    {244, 231, "", "4 from f4"},
+    {245, 232, "", "5 from f5"},
+    {246, 233, "", "6 from f6"},
+    {128, 200, "", "statistics variable a"},
+    {129, 201, "", "statistics variable b"},
+    {219, 202, "", "statistics variable r (regression coefficient)"},
+    {180, 203, "", "x hat"},
+    {181, 204, "", "y hat"},
+    {178, 194, "", "x bar"},
+    {179, 195, "", "y bar"},
+    {217, 175, "", "statistics data count n"},
+    {147, 196, "", "small sigma (as in deviation)"},
+    {253, 197, "", "small -1 (as in deviation)"},
+    {223, 132, "", "base-n specifier h (hexadecimal)"},
+    {218, 148, "", "base-n specifier o (octal)"},
+    {213, 164, "", "base-n specifier d (decimal)"},
+    {210, 180, "", "base-n specifier b (binary)"},
+    {204, 160, "", "recursion subscript n"},
+    {166, 161, "", "recursion subscript 0"},
+    {167, 162, "", "recursion subscript 1"},
+    {168, 163, "", "recursion subscript 2"},
+    {220, 245, "", "r from the Vars Graph menu"},
+    {222, 244, "", "Y from the Vars Graph menu"},
+};
+
+// Left out of the table, so that their bytes pass through unchanged:
+
+// FXI symbols of earlier models that CAT text has no code for: the data entry C, L, D and T, and
+// the superscript y of x^y before the 9850.
+inline constexpr Token FxiOnly[] = {
+    {NoCode, 240, "", "data entry C"},
+    {NoCode, 241, "", "data entry L"},
+    {NoCode, 242, "", "data entry D"},
+    {NoCode, 243, "", "data entry T"},
+    {NoCode, 128, "", "superscript y used in x^y"},
+};
+
+// CAT 140 is both combinations and the hexadecimal digit C, and is always taken as combinations:
+// FXI 236 is never produced. The character-code window leaves an empty line for it in front of
+// the row of CAT code HexadecimalCShownBefore (hexadecimal digit D).
+inline constexpr Token HexadecimalC = {140, 236, "\\C",
+                                       "hexadecimal, since the code is also used for combinations"};
+inline constexpr int HexadecimalCShownBefore = 141;
+
+// The newline symbol that CAT text puts in front of every line end: dropped or put in by the
+// conversion, never translated.
+inline constexpr Token NewlineToken = {183, NoCode, "\\n",
+                                       "newline, removed or added depending on the direction"};
+
+// CAT symbols whose FXI form would be plain ASCII, which gives a syntax error on the calculator.
+inline constexpr Token AsciiInFxi[] = {
+    {209, 97, "", "recurrence coefficient a"},
+    {211, 98, "", "recurrence coefficient b"},
+    {205, 43, "", "recurrence +"},
+    {212, 99, "", "statistics variable c"},
+    {214, 100, "", "statistics variable d"},
+    {216, 101, "", "statistics variable e"},
+    {221, 88, "", "X from the Vars Graph menu"},
+};
+
+inline constexpr int NoOfPairs = int(std::size(Tokens));
+inline constexpr int NoOfTokens = 2 * NoOfPairs;
+
+// One 256-entry translation table per direction.
 using ByteTable = std::array<std::uint8_t, 256>;
 
 namespace tokens_detail {
 
-// from is the column looked up (0 = CAT, 1 = FXI); every other byte maps to itself.
-constexpr ByteTable BuildTable(int from) {
-    ByteTable table{};
-    for (int b = 0; b < 256; ++b) {
-        table[b] = static_cast<std::uint8_t>(b);
+// The pairs of Tokens in ascending order of their CAT codes, each as its CAT code and FXI code.
+constexpr std::array<int, NoOfTokens> StoredPairs() {
+    std::array<Token, NoOfPairs> sorted{};
+    std::copy(std::begin(Tokens), std::end(Tokens), sorted.begin());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Token& a, const Token& b) { return a.cat < b.cat; });
+    std::array<int, NoOfTokens> pairs{};
+    for (int i = 0; i < NoOfPairs; ++i) {
+        pairs[2 * i] = sorted[i].cat;
+        pairs[2 * i + 1] = sorted[i].fxi;
     }
-    for (int i = 0; i < NoOfTokens; i += 2) {
-        table[tokarr[i + from]] = static_cast<std::uint8_t>(tokarr[i + 1 - from]);
-    }
-    return table;
+    return pairs;
 }
 
-constexpr bool ColumnIsUnique(int column) {
-    std::array<bool, 256> seen{};
-    for (int i = column; i < NoOfTokens; i += 2) {
-        if (tokarr[i] < 0 || tokarr[i] > 255 || seen[tokarr[i]]) {
+constexpr bool InCatColumn(int code) {
+    return std::any_of(std::begin(Tokens), std::end(Tokens),
+                       [code](const Token& t) { return t.cat == code; });
+}
+constexpr bool InFxiColumn(int code) {
+    return std::any_of(std::begin(Tokens), std::end(Tokens),
+                       [code](const Token& t) { return t.fxi == code; });
+}
+
+// Every code a byte, none twice in its column, and no line end, end of text or newline symbol.
+constexpr bool ColumnsAreUniqueBytes() {
+    std::array<bool, 256> cat{};
+    std::array<bool, 256> fxi{};
+    for (const Token& t : Tokens) {
+        if (t.cat < 0 || t.cat > 255 || t.fxi < 0 || t.fxi > 255 || cat[t.cat] || fxi[t.fxi]) {
             return false;
         }
-        seen[tokarr[i]] = true;
+        cat[t.cat] = true;
+        fxi[t.fxi] = true;
+    }
+    for (const int code : {10, 13, 26, NewlineToken.cat}) {
+        if (cat[code] || fxi[code]) {
+            return false;
+        }
     }
     return true;
 }
 
-static_assert(ColumnIsUnique(0) && ColumnIsUnique(1), "a code stands twice in one column");
+constexpr bool LeftOutCodesAreLeftOut() {
+    const bool fxiOnly = std::none_of(std::begin(FxiOnly), std::end(FxiOnly),
+                                      [](const Token& t) { return InFxiColumn(t.fxi); });
+    const bool ascii =
+        std::none_of(std::begin(AsciiInFxi), std::end(AsciiInFxi),
+                     [](const Token& t) { return InCatColumn(t.cat) || t.fxi >= 128; });
+    return fxiOnly && ascii && InCatColumn(HexadecimalC.cat) && !InFxiColumn(HexadecimalC.fxi) &&
+           InCatColumn(HexadecimalCShownBefore);
+}
+
+static_assert(ColumnsAreUniqueBytes(), "a code stands twice in one column, or is no symbol byte");
+static_assert(LeftOutCodesAreLeftOut(), "a left-out code is in the table");
+
+// Looks up the CAT codes (fromCat) or the FXI codes; every other byte maps to itself.
+constexpr ByteTable BuildTable(bool fromCat) {
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = static_cast<std::uint8_t>(b);
+    }
+    for (const Token& t : Tokens) {
+        table[fromCat ? t.cat : t.fxi] = static_cast<std::uint8_t>(fromCat ? t.fxi : t.cat);
+    }
+    return table;
+}
 
 } // namespace tokens_detail
 
-inline constexpr ByteTable CatToFxiTable = tokens_detail::BuildTable(0);
-inline constexpr ByteTable FxiToCatTable = tokens_detail::BuildTable(1);
+// The table: NoOfPairs consecutive pairs of CAT code and FXI code, in ascending order of the CAT
+// codes.
+inline constexpr std::array<int, NoOfTokens> tokarr = tokens_detail::StoredPairs();
+
+inline constexpr ByteTable CatToFxiTable = tokens_detail::BuildTable(true);
+inline constexpr ByteTable FxiToCatTable = tokens_detail::BuildTable(false);
 
 // The byte of FXI text for one byte of CAT text, and the other way round. Bytes that are no code
 // of the source column come back unchanged.
@@ -153,6 +232,6 @@ inline std::uint8_t CheckFxiCh(std::uint8_t ch) {
 }
 
 // The newline symbol that CAT text puts in front of every line end.
-inline constexpr std::uint8_t NewlineSymbol = 183;
+inline constexpr std::uint8_t NewlineSymbol = NewlineToken.cat;
 // The byte that ends the text of a file.
 inline constexpr std::uint8_t EndOfText = 0x1A;

@@ -47,12 +47,7 @@ std::size_t FxiToCatBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* o
 }
 
 Loops Fastest() {
-    for (const Loops loops : {Loops::Avx512, Loops::Avx2}) {
-        if (CanRun(loops)) {
-            return loops;
-        }
-    }
-    return Loops::Plain;
+    return CanRun(Loops::Avx2) ? Loops::Avx2 : Loops::Plain;
 }
 
 // Found out on first use, so that starting a program costs nothing.
@@ -70,8 +65,6 @@ bool CanRun(Loops loops) {
 #if VARNEL_VECTOR_LOOPS
     case Loops::Avx2:
         return HaveAvx2Loops();
-    case Loops::Avx512:
-        return HaveAvx512Loops();
 #endif
     default:
         return false;
@@ -90,9 +83,6 @@ std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     BlockProgress done;
 #if VARNEL_VECTOR_LOOPS
     switch (Active()) {
-    case Loops::Avx512:
-        done = CatToFxiAvx512(in, n, out);
-        break;
     case Loops::Avx2:
         done = CatToFxiAvx2(in, n, out);
         break;
@@ -108,9 +98,6 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     BlockProgress done;
 #if VARNEL_VECTOR_LOOPS
     switch (Active()) {
-    case Loops::Avx512:
-        done = FxiToCatAvx512(in, n, out, state);
-        break;
     case Loops::Avx2:
         done = FxiToCatAvx2(in, n, out, state);
         break;

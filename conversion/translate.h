@@ -7,10 +7,9 @@
 
 enum class Direction { CatToFxi, FxiToCat };
 
-// The kinds of conversion loop, all with the same results: one byte a step, 32 bytes a step on
-// x86-64 processors with AVX2, 64 on those with AVX-512 VBMI2. The conversions use the fastest
-// one the processor runs.
-enum class Loops { Plain, Avx2, Avx512 };
+// The kinds of conversion loop, all with the same results: one byte a step, and 32 bytes a step on
+// x86-64 processors with AVX2. The conversions use the fastest one the processor runs.
+enum class Loops { Plain, Avx2 };
 
 bool CanRun(Loops loops);
 // Makes the conversions use loops from now on, so that tests and benchmarks can reach each kind.

@@ -2,42 +2,32 @@
 
 #include "tokens.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
-#include <string_view>
 #include <vector>
 
 TForm6* Form6 = nullptr;
 
 namespace {
 
-constexpr int NotAvailable = -1;
+// The rows of the pairs in the window: each token in its place, and nullptr for the empty line
+// where the hexadecimal digit C would stand.
+constexpr auto PairRows = [] {
+    std::array<const Token*, NoOfPairs + 1> rows{};
+    std::size_t row = 0;
+    for (const Token& token : Tokens) {
+        if (token.cat == HexadecimalCShownBefore) {
+            rows[row++] = nullptr;
+        }
+        rows[row++] = &token;
+    }
+    return rows;
+}();
 
-// Codes that have no partner, or whose partner is not used.
-struct Untranslated {
-    const char* mnemonic;
-    int cat, fxi;
-    const char* description;
-};
-
-const Untranslated FxiOnly[] = {
-    {"", NotAvailable, 240, "data entry C"},
-    {"", NotAvailable, 241, "data entry L"},
-    {"", NotAvailable, 242, "data entry D"},
-    {"", NotAvailable, 243, "data entry T"},
-    {"", NotAvailable, 128, "superscript y used in x^y"},
-};
-
-const Untranslated CatOnly[] = {
-    {"\\C", 140, 236, "hexadecimal, since the code is also used for combinations"},
-    {"\\n", 183, NotAvailable, "newline, removed or added depending on the direction"},
-    {"", 209, 97, "recurrence coefficient a"},
-    {"", 211, 98, "recurrence coefficient b"},
-    {"", 205, 43, "recurrence +"},
-    {"", 212, 99, "statistics variable c"},
-    {"", 214, 100, "statistics variable d"},
-    {"", 216, 101, "statistics variable e"},
-    {"", 221, 88, "X from the Vars Graph menu"},
-};
+// Mnemonics fit the first column with a space to spare.
+static_assert(std::all_of(std::begin(Tokens), std::end(Tokens),
+                          [](const Token& t) { return t.mnemonic.size() < 8; }));
 
 const char* const Notes[] = {
     "Notes from the FA-122 documentation on the CAT codes 208 to 223:",
@@ -65,7 +55,7 @@ const char* const Notes[] = {
 };
 
 std::string Code(int code) {
-    return code == NotAvailable ? "na," : std::to_string(code) + ",";
+    return code == NoCode ? "na," : std::to_string(code) + ",";
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -76,40 +66,29 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 // Mnemonic and CAT code in columns of 8, then the FXI code and the description.
-std::string Line(std::string_view mnemonic, int cat, int fxi, std::string_view description) {
-    return Padded(std::string(mnemonic), 8) + Padded(Code(cat), 8) + Code(fxi) + "   {" +
-           std::string(description) + "}";
-}
-
-std::string Line(const Untranslated& u) {
-    return Line(u.mnemonic, u.cat, u.fxi, u.description);
+std::string Line(const Token& token) {
+    return Padded(std::string(token.mnemonic), 8) + Padded(Code(token.cat), 8) + Code(token.fxi) +
+           "   {" + std::string(token.description) + "}";
 }
 
 std::string AsciiCodeText() {
     const std::string rule(53, '-');
     std::vector<std::string> lines;
     lines.emplace_back("        FA122   CasioFX");
-    for (const int cat : tokdisplayorder) {
-        if (cat == 0) {
-            lines.emplace_back(); // where the hexadecimal digit C would stand
-            continue;
-        }
-        for (int i = 0; i < NoOfPairs; ++i) {
-            if (tokarr[2 * i] == cat) {
-                const TokenName& name = toknames[std::size_t(i)];
-                lines.push_back(Line(name.mnemonic, cat, tokarr[2 * i + 1], name.description));
-            }
-        }
+    for (const Token* token : PairRows) {
+        lines.push_back(token != nullptr ? Line(*token) : "");
     }
     lines.push_back(rule);
     lines.emplace_back("The following cannot be translated from FXI to CAT:");
-    for (const Untranslated& u : FxiOnly) {
-        lines.push_back(Line(u));
+    for (const Token& token : FxiOnly) {
+        lines.push_back(Line(token));
     }
     lines.emplace_back();
     lines.emplace_back("The following cannot be translated from CAT to FXI:");
-    for (const Untranslated& u : CatOnly) {
-        lines.push_back(Line(u));
+    lines.push_back(Line(HexadecimalC));
+    lines.push_back(Line(NewlineToken));
+    for (const Token& token : AsciiInFxi) {
+        lines.push_back(Line(token));
     }
     lines.push_back(rule);
     lines.insert(lines.end(), std::begin(Notes), std::end(Notes));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +162,150 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
     }
     EXPECT_EQ(desktop.errors, std::vector<std::string>{});
     std::filesystem::remove_all(folder);
+}
+
+// A line of the character-code window: mnemonic, CAT code and FXI code; NoCode where the window
+// says "na". An empty mnemonic is a blank column.
+constexpr int NoCode = -1;
+struct CodeRow {
+    int cat;
+    const char* mnemonic;
+    int fxi;
+};
+
+// The rows of the pairs in the window's order, written out here on their own; {} is the empty line
+// where the hexadecimal digit C would stand.
+const CodeRow PairRows[] = {
+    {172, "<>", 225},
+    {174, "<=", 224},
+    {175, ">=", 226},
+    {238, "=>", 227},
+    {135, "->", 222},
+    {187, "_", 221},
+    {161, "%", 187},
+    {157, "(-)", 135},
+    {137, "+", 137},
+    {130, "-", 153},
+    {163, "*", 169},
+    {164, "/", 185},
+    {94, "^", 168},
+    {131, "!", 171},
+    {208, "\\r", 205},
+    {150, "\\theta", 206},
+    {154, "\\pi", 208},
+    {152, "", 143},
+    {215, "e^", 165},
+    {160, "\\10^", 181},
+    {226, "\\^2", 139},
+    {252, "\\^-1", 155},
+    {165, "\\sqrt", 134},
+    {176, "", 184},
+    {155, "$dx", 141},
+    {159, "nPr", 136},
+    {140, "nCr", 152},
+    {184, "\\i", 191},
+    {148, "\\exp", 223},
+    {192, "\\femto", 210},
+    {193, "\\pico", 211},
+    {194, "\\nano", 212},
+    {195, "\\micro", 213},
+    {196, "\\milli", 214},
+    {197, "\\kilo", 215},
+    {198, "\\Mega", 216},
+    {199, "\\Giga", 217},
+    {200, "\\Tera", 218},
+    {201, "\\Peta", 219},
+    {202, "\\Exa", 220},
+    {138, "\\A", 234},
+    {139, "\\B", 235},
+    {},
+    {141, "\\D", 237},
+    {142, "\\E", 238},
+    {143, "\\F", 239},
+    {227, "", 150},
+    {134, "", 156},
+    {136, "", 172},
+    {132, "", 188},
+    {162, "\\dms", 140},
+    {241, "", 228},
+    {242, "", 229},
+    {243, "", 230},
+    {244, "", 231},
+    {245, "", 232},
+    {246, "", 233},
+    {128, "", 200},
+    {129, "", 201},
+    {219, "", 202},
+    {180, "", 203},
+    {181, "", 204},
+    {178, "", 194},
+    {179, "", 195},
+    {217, "", 175},
+    {147, "", 196},
+    {253, "", 197},
+    {223, "", 132},
+    {218, "", 148},
+    {213, "", 164},
+    {210, "", 180},
+    {204, "", 160},
+    {166, "", 161},
+    {167, "", 162},
+    {168, "", 163},
+    {220, "", 245},
+    {222, "", 244},
+};
+const CodeRow FxiOnlyRows[] = {
+    {NoCode, "", 240}, {NoCode, "", 241}, {NoCode, "", 242}, {NoCode, "", 243}, {NoCode, "", 128},
+};
+const CodeRow CatOnlyRows[] = {
+    {140, "\\C", 236}, {183, "\\n", NoCode}, {209, "", 97},  {211, "", 98}, {205, "", 43},
+    {212, "", 99},     {214, "", 100},       {216, "", 101}, {221, "", 88},
+};
+
+// What a row's line starts with, up to its description in braces.
+std::string Columns(const CodeRow& row) {
+    const auto code = [](int c) {
+        return c == NoCode ? std::string("na,") : std::to_string(c) + ",";
+    };
+    std::string mnemonic = row.mnemonic;
+    std::string cat = code(row.cat);
+    mnemonic.resize(8, ' ');
+    cat.resize(8, ' ');
+    return mnemonic + cat + code(row.fxi) + "   {";
+}
+
+TEST_F(Designs, AsciiCodesListEveryPairInItsPlaceWithItsCodes) {
+    // Each expected line, whole or (for the rows) up to the description.
+    std::vector<std::pair<std::string, bool>> expected{{"        FA122   CasioFX", true}};
+    const auto rows = [&](const auto& list) {
+        for (const CodeRow& row : list) {
+            expected.emplace_back(row.mnemonic == nullptr ? "" : Columns(row),
+                                  row.mnemonic == nullptr);
+        }
+    };
+    const std::string rule(53, '-');
+    rows(PairRows);
+    expected.emplace_back(rule, true);
+    expected.emplace_back("The following cannot be translated from FXI to CAT:", true);
+    rows(FxiOnlyRows);
+    expected.emplace_back("", true);
+    expected.emplace_back("The following cannot be translated from CAT to FXI:", true);
+    rows(CatOnlyRows);
+    expected.emplace_back(rule, true);
+    expected.emplace_back("Notes from the FA-122 documentation on the CAT codes 208 to 223:", true);
+
+    std::istringstream text(form6.Text);
+    std::string line;
+    for (const auto& [start, whole] : expected) {
+        ASSERT_TRUE(std::getline(text, line)) << "missing: " << start;
+        if (whole) {
+            EXPECT_EQ(line, start);
+        } else {
+            EXPECT_EQ(line.substr(0, start.size()), start);
+            EXPECT_GT(line.size(), start.size() + 1) << line; // a description
+            EXPECT_EQ(line.back(), '}') << line;
+        }
+    }
 }
 
 std::vector<std::string> Split(std::string_view list) {

@@ -588,68 +588,11 @@ TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
     }
 }
 
-// Splits a line of the character-code window into its columns.
-struct CodeLine {
-    std::string mnemonic, cat, fxi, description;
-};
-CodeLine Columns(const QString& line) {
-    const std::string s = line.toStdString();
-    CodeLine c;
-    c.mnemonic = QString::fromStdString(s.substr(0, 8)).trimmed().toStdString();
-    c.cat = s.substr(8, 8);
-    const auto comma = s.find(',', 16);
-    c.fxi = s.substr(16, comma - 16 + 1);
-    c.description = s.substr(comma + 1);
-    return c;
-}
-
-TEST(AsciiCodes, ListEveryPairInItsPlaceWithItsCodes) {
-    const QStringList lines = Window6->Memo1->toPlainText().split(u'\n');
-    ASSERT_GT(lines.size(), 1 + int(tokdisplayorder.size()));
-    EXPECT_EQ(lines[0], QStringLiteral("        FA122   CasioFX"));
-    for (std::size_t row = 0; row < tokdisplayorder.size(); ++row) {
-        const QString& line = lines[int(row) + 1];
-        const int cat = tokdisplayorder[row];
-        if (cat == 0) {
-            EXPECT_EQ(line, QString()) << "the hexadecimal C has an empty line";
-            continue;
-        }
-        int pair = 0;
-        while (tokarr[2 * pair] != cat) {
-            ++pair;
-        }
-        const CodeLine c = Columns(line);
-        EXPECT_EQ(c.mnemonic, toknames[std::size_t(pair)].mnemonic) << line.toStdString();
-        EXPECT_EQ(c.cat, (std::to_string(cat) + ",").append(8, ' ').substr(0, 8));
-        EXPECT_EQ(c.fxi, std::to_string(tokarr[2 * pair + 1]) + ",");
-        EXPECT_EQ(c.description.substr(0, 4), "   {");
-        EXPECT_EQ(c.description.back(), '}');
+TEST(TextBoxes, HoldTheirWindowsWholeText) {
+    for (InfoWindow* window : InfoWindows()) {
+        EXPECT_EQ(window->Memo1->toPlainText().toStdString(), window->Form.Text)
+            << window->objectName().toStdString();
     }
-    const QString rule(53, u'-');
-    const int first = int(tokdisplayorder.size()) + 1;
-    EXPECT_EQ(lines[first], rule);
-    EXPECT_EQ(lines[first + 1],
-              QStringLiteral("The following cannot be translated from FXI to CAT:"));
-    for (int i = 0; i < 5; ++i) {
-        const CodeLine c = Columns(lines[first + 2 + i]);
-        EXPECT_EQ(c.cat, "na,     ");
-        EXPECT_EQ(c.fxi, std::to_string(std::array{240, 241, 242, 243, 128}[std::size_t(i)]) + ",");
-    }
-    const int second =
-        int(lines.indexOf(QStringLiteral("The following cannot be translated from CAT to FXI:")));
-    ASSERT_GT(second, first);
-    const std::pair<int, const char*> catOnly[] = {{140, "236,"}, {183, "na,"},  {209, "97,"},
-                                                   {211, "98,"},  {205, "43,"},  {212, "99,"},
-                                                   {214, "100,"}, {216, "101,"}, {221, "88,"}};
-    for (int i = 0; i < 9; ++i) {
-        const CodeLine c = Columns(lines[second + 1 + i]);
-        EXPECT_EQ(c.cat.substr(0, 4), std::to_string(catOnly[i].first) + ",");
-        EXPECT_EQ(c.fxi, catOnly[i].second);
-    }
-    EXPECT_EQ(Columns(lines[second + 1]).mnemonic, "\\C");
-    EXPECT_EQ(Columns(lines[second + 2]).mnemonic, "\\n");
-    EXPECT_EQ(lines[second + 10], rule);
-    EXPECT_TRUE(lines[second + 11].startsWith(QStringLiteral("Notes")));
 }
 
 TEST(SourceCode, ShowsEveryFileOfTheListTheProgramWasBuiltWith) {

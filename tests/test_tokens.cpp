@@ -5,15 +5,20 @@
 
 namespace {
 
-// The lookups as a plain scan over the pairs in stored order, stopping at the first match.
-int Scan(int ch, int from) {
-    for (int i = 0; i < NoOfTokens; i += 2) {
-        if (tokarr[i + from] == ch) {
-            return tokarr[i + 1 - from];
-        }
-    }
-    return ch;
-}
+// The 76 pairs of CAT code and FXI code in stored order, written out here on their own so that a
+// wrong code in the table shows.
+constexpr int Pairs[76][2] = {
+    {94, 168},  {128, 200}, {129, 201}, {130, 153}, {131, 171}, {132, 188}, {134, 156}, {135, 222},
+    {136, 172}, {137, 137}, {138, 234}, {139, 235}, {140, 152}, {141, 237}, {142, 238}, {143, 239},
+    {147, 196}, {148, 223}, {150, 206}, {152, 143}, {154, 208}, {155, 141}, {157, 135}, {159, 136},
+    {160, 181}, {161, 187}, {162, 140}, {163, 169}, {164, 185}, {165, 134}, {166, 161}, {167, 162},
+    {168, 163}, {172, 225}, {174, 224}, {175, 226}, {176, 184}, {178, 194}, {179, 195}, {180, 203},
+    {181, 204}, {184, 191}, {187, 221}, {192, 210}, {193, 211}, {194, 212}, {195, 213}, {196, 214},
+    {197, 215}, {198, 216}, {199, 217}, {200, 218}, {201, 219}, {202, 220}, {204, 160}, {208, 205},
+    {210, 180}, {213, 164}, {215, 165}, {217, 175}, {218, 148}, {219, 202}, {220, 245}, {222, 244},
+    {223, 132}, {226, 139}, {227, 150}, {238, 227}, {241, 228}, {242, 229}, {243, 230}, {244, 231},
+    {245, 232}, {246, 233}, {252, 155}, {253, 197},
+};
 
 std::set<int> Column(int column) {
     std::set<int> codes;
@@ -42,10 +47,29 @@ TEST(TokenTable, HoldsSeventySixPairsWithNoCodeTwiceInAColumn) {
     }
 }
 
-TEST(TokenTable, TablesAgreeWithAScanOfThePairsForEveryByte) {
+TEST(TokenTable, HoldsThePairsInTheirOrder) {
+    ASSERT_EQ(tokarr.size(), 2 * std::size(Pairs));
+    for (std::size_t i = 0; i < std::size(Pairs); ++i) {
+        EXPECT_EQ(tokarr[2 * i], Pairs[i][0]) << "pair " << i + 1;
+        EXPECT_EQ(tokarr[2 * i + 1], Pairs[i][1]) << "pair " << i + 1;
+    }
+}
+
+// Each lookup gives the other code of a pair for one of its codes and every other byte unchanged.
+TEST(TokenTable, LookupsTranslateThePairsAndPassEveryOtherByte) {
+    std::array<int, 256> fromCat{};
+    std::array<int, 256> fromFxi{};
     for (int b = 0; b < 256; ++b) {
-        EXPECT_EQ(CheckCatCh(static_cast<std::uint8_t>(b)), Scan(b, 0)) << b;
-        EXPECT_EQ(CheckFxiCh(static_cast<std::uint8_t>(b)), Scan(b, 1)) << b;
+        fromCat[std::size_t(b)] = b;
+        fromFxi[std::size_t(b)] = b;
+    }
+    for (const auto& [cat, fxi] : Pairs) {
+        fromCat[std::size_t(cat)] = fxi;
+        fromFxi[std::size_t(fxi)] = cat;
+    }
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(CheckCatCh(static_cast<std::uint8_t>(b)), fromCat[std::size_t(b)]) << b;
+        EXPECT_EQ(CheckFxiCh(static_cast<std::uint8_t>(b)), fromFxi[std::size_t(b)]) << b;
     }
 }
 
@@ -82,18 +106,6 @@ TEST(TokenTable, EveryCodeComesBackFromTheOtherLookup) {
         const auto fxi = static_cast<std::uint8_t>(tokarr[i + 1]);
         EXPECT_EQ(CheckFxiCh(CheckCatCh(cat)), cat);
         EXPECT_EQ(CheckCatCh(CheckFxiCh(fxi)), fxi);
-    }
-}
-
-TEST(TokenTable, DisplayOrderListsEveryPairOnce) {
-    std::multiset<int> listed(tokdisplayorder.begin(), tokdisplayorder.end());
-    EXPECT_EQ(listed.count(0), 1u); // the empty line of hexadecimal C
-    listed.erase(0);
-    EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), Column(0));
-    EXPECT_EQ(listed.size(), 76u);
-    for (const TokenName& name : toknames) {
-        EXPECT_FALSE(name.description.empty());
-        EXPECT_LE(name.mnemonic.size(), 7u); // leaves room in the 8-character column
     }
 }
 

@@ -104,7 +104,7 @@ class EachLoops : public testing::TestWithParam<Loops> {
         }
     }
     void TearDown() override {
-        for (const Loops loops : {Loops::Avx512, Loops::Avx2, Loops::Plain}) {
+        for (const Loops loops : {Loops::Avx2, Loops::Plain}) {
             if (UseLoops(loops)) {
                 break;
             }
@@ -177,12 +177,12 @@ TEST_P(EachLoops, GiveWhatThePlainLoopsGive) {
 }
 
 std::string LoopsName(const testing::TestParamInfo<Loops>& loops) {
-    const char* const names[] = {"Plain", "Avx2", "Avx512"};
+    const char* const names[] = {"Plain", "Avx2"};
     return names[static_cast<int>(loops.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Translate, EachLoops,
-                         testing::Values(Loops::Plain, Loops::Avx2, Loops::Avx512), LoopsName);
+INSTANTIATE_TEST_SUITE_P(Translate, EachLoops, testing::Values(Loops::Plain, Loops::Avx2),
+                         LoopsName);
 
 TEST(Translate, ReadingStopsAtTheEndOfText) {
     Bytes text(300'000, 'A');

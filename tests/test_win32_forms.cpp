@@ -534,7 +534,7 @@ TEST(SourceCode, ShowsTheWindowsFileLayer) {
     const std::string shown = Text(Window5->Memo1);
     for (const char* name :
          {"conversion/fileio_win32.cpp", "conversion/beep_win32.cpp", "conversion/utf16_win32.cpp",
-          "conversion/convert.cpp", "conversion/tokens.cpp", "forms/Unit1.cpp"}) {
+          "conversion/convert.cpp", "conversion/tokens.h", "forms/Unit1.cpp"}) {
         EXPECT_NE(shown.find(std::string("---- ") + name + " ----"), std::string::npos) << name;
     }
     EXPECT_EQ(shown.find("fileio_posix.cpp"), std::string::npos);
