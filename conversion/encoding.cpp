@@ -327,6 +327,55 @@ class CharacterSource : public ByteSource {
         return true;
     }
 
+    // The same over windows of 64 bytes, from i on while 80 bytes are there: one step for each
+    // character that is not ASCII, the ASCII between them copied 16 bytes at a time. Stops before
+    // a character that is not one of the usual ones. Writes up to 15 bytes beyond the window's.
+    void FastWindows(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) const {
+        const std::int16_t* byteOf = byteOf_.get();
+        const auto copyAscii = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; k += 16) {
+                std::memcpy(o + (k - from), p + i + k, 16);
+            }
+            o += to - from;
+        };
+        while (n - i >= 80) {
+            std::uint64_t high = 0; // bit k: the byte at i + k is not ASCII
+            for (std::size_t k = 0; k < 64; k += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i + k, 8);
+                high |= (((word & 0x8080808080808080) * 0x0002040810204081) >> 56) << k;
+            }
+            std::size_t last = 0; // where the ASCII after the last character begins
+            while (high != 0) {
+                const std::size_t at = static_cast<std::size_t>(std::countr_zero(high));
+                copyAscii(last, at);
+                const unsigned b0 = p[i + at];
+                const unsigned b1 = p[i + at + 1];
+                const unsigned b2 = p[i + at + 2];
+                const bool three = b0 >= 0xE0;
+                const char32_t c = three ? ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)
+                                         : ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+                const bool valid =
+                    (b1 & 0xC0) == 0x80 && (three ? b0 < 0xF0 && (b2 & 0xC0) == 0x80 &&
+                                                        c >= 0x800 && (c < 0xD800 || c >= 0xE000)
+                                                  : b0 >= 0xC2);
+                const std::int16_t byte = byteOf[c & 0xFFFF];
+                if (!valid || byte < 0) {
+                    i += at;
+                    return;
+                }
+                *o++ = static_cast<std::uint8_t>(byte);
+                last = at + (three ? 3 : 2);
+                high = last < 64 ? high & (~std::uint64_t{0} << last) : 0;
+            }
+            if (last < 64) {
+                copyAscii(last, 64);
+                last = 64;
+            }
+            i += last;
+        }
+    }
+
     // One character, with n bytes there to read; false, with nothing taken, for the first bytes of
     // a character whose rest is still to be read.
     bool CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) {
@@ -360,6 +409,10 @@ class CharacterSource : public ByteSource {
         const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
         std::size_t i = at_;
         std::uint8_t* o = out;
+        if (fast) {
+            // Within size, so that what the windows write beyond them stays in the buffer.
+            FastWindows(p, i, std::min(n, at_ + size), o);
+        }
         while (i < n && static_cast<std::size_t>(o - out) < size) {
             // The last 16 bytes go one by one, where a fast step could read or write beyond.
             if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
