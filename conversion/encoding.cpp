@@ -253,7 +253,7 @@ class CharacterSource : public ByteSource {
             if (inText_) {
                 written = IsUtf16(encoding_) ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
                 if ((!inText_ || (ended_ && at_ == end_)) && unmappable_) {
-                    throw *unmappable_; // the whole text is UTF-8, so this character is its
+                    throw *unmappable_; // the text is UTF-8 to its end, so the character stands
                 }
             }
             if (!inText_) {
@@ -271,9 +271,7 @@ class CharacterSource : public ByteSource {
 
     // The byte for a character that the table has none for, at raw_[at].
     [[gnu::noinline]] std::uint8_t NoByte(char32_t character, std::size_t at) {
-        Unconvertible place{start_ + at, "the character " + CharacterName(character) +
-                                             ", which code page " + std::to_string(page_.Number()) +
-                                             " has no byte for"};
+        Unconvertible place{start_ + at, UnmappableCharacter(character, page_.Number(), 0).what()};
         if (!Unmarked()) {
             throw place;
         }

@@ -111,17 +111,17 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("Disp 1\r\n"), Single},
         {B({'2', 135, 'A', 183, 13, 10}), Single},
         {B("A\xC2\xB7\r\n"), Utf8},
-        {B("A\xC2\xB7\r\n\xB7\r\n"), Single}, // then a byte that UTF-8 has no place for
-        {B("A\xC0\xAF"), Single},             // an overlong form
-        {B("A\xED\xA0\x80"), Single},         // a surrogate
-        {B("A\xC2"), Single},                 // cut short
-        {B("A\xC2\x1A\xB7"), Single},         // cut short by the end of the text
-        {B("A\x1A\xC2\xB7"), Single},         // after the text
-        {B("A\xC2\xB7\x1A\xFF"), Utf8},       // after the text, UTF-8 or not
-        {B("\xE2\x86\x92\r\n\xFF"), Single},  // no byte for the arrow, but no UTF-8 either
-        {ascii + B("\xC2\xB7"), Utf8},        // found late
-        {Repeated(B("A\xC2\xB7"), 100'000), Utf8}, // buffers end within characters
-        {B("\xC2\xB7") + ascii + B("\xFF"), Single},          // found not to be late
+        {B("A\xC2\xB7\r\n\xB7\r\n"), Single},        // then a byte that UTF-8 has no place for
+        {B("A\xC0\xAF"), Single},                    // an overlong form
+        {B("A\xED\xA0\x80"), Single},                // a surrogate
+        {B("A\xC2"), Single},                        // cut short
+        {B("A\xC2\x1A\xB7"), Single},                // cut short by the end of the text
+        {B("A\x1A\xC2\xB7"), Single},                // after the text
+        {B("A\xC2\xB7\x1A\xFF"), Utf8},              // after the text, UTF-8 or not
+        {B("\xE2\x86\x92\r\n\xFF"), Single},         // no byte for the arrow, but no UTF-8 either
+        {ascii + B("\xC2\xB7"), Utf8},               // found late
+        {Repeated(B("A\xC2\xB7"), 100'000), Utf8},   // buffers end within characters
+        {B("\xC2\xB7") + ascii + B("\xFF"), Single}, // found not to be late
         {B("\xEF\xBB\xBF"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB\xBF\xC2\xB7"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB"), Single},
