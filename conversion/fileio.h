@@ -111,7 +111,7 @@ class InputFile : public ByteSource {
 // The converted text, written beside the input under the input's name followed by "contmp". It
 // is removed again unless it has taken the input's place; RemoveTemporaryFileOnSignals removes it
 // too when the program is interrupted.
-class TemporaryFile : public ByteSink {
+class TemporaryFile final : public ByteSink {
   public:
     // Replaces whatever has the name (a leftover file or a planted link) by a new, empty file.
     explicit TemporaryFile(const std::string& name);
