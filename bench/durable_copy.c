@@ -1,6 +1,6 @@
-/* The yardstick of the in-place benchmark: the least a program does to rewrite a file durably.
- * Copies FILE to FILE.tmp, waits until the copy is on the disk, renames it over FILE and syncs
- * the folder. Usage: durable_copy FILE */
+/* The yardstick of the in-place benchmark: the least a program does to rewrite files durably.
+ * For each FILE in turn, copies it to FILE.tmp, waits until the copy is on the disk, renames it
+ * over FILE and syncs the folder. Usage: durable_copy FILE... */
 #include <fcntl.h>
 #include <libgen.h>
 #include <stdio.h>
@@ -12,15 +12,15 @@ static int fail(const char* what) {
     return 1;
 }
 
-int main(int argc, char** argv) {
+static int rewrite(const char* name) {
     static char buffer[1 << 16];
     char temporary[4096];
     char folder[4096];
-    if (argc != 2 || snprintf(temporary, sizeof temporary, "%s.tmp", argv[1]) >= 4096) {
-        fputs("usage: durable_copy FILE\n", stderr);
+    if (snprintf(temporary, sizeof temporary, "%s.tmp", name) >= 4096) {
+        fputs("durable_copy: name too long\n", stderr);
         return 2;
     }
-    const int in = open(argv[1], O_RDONLY);
+    const int in = open(name, O_RDONLY);
     const int out = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) {
         return fail("open");
@@ -44,14 +44,28 @@ int main(int argc, char** argv) {
     if (fsync(out) != 0 || close(out) != 0 || close(in) != 0) {
         return fail("fsync");
     }
-    if (rename(temporary, argv[1]) != 0) {
+    if (rename(temporary, name) != 0) {
         return fail("rename");
     }
-    strcpy(folder, argv[1]);
+    strcpy(folder, name);
     const int dir = open(dirname(folder), O_RDONLY | O_DIRECTORY);
     if (dir < 0 || fsync(dir) != 0) {
         return fail("folder");
     }
     close(dir);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fputs("usage: durable_copy FILE...\n", stderr);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const int status = rewrite(argv[i]);
+        if (status != 0) {
+            return status;
+        }
+    }
     return 0;
 }

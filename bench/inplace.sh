@@ -4,12 +4,15 @@
 # rewriting the file durably: "dd bs=64k conv=fsync" to a temporary file, "mv" and a sync of the
 # folder, and bench/durable_copy, a static C program that does the same in one process. Prints the
 # median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB. Then
+# many files of 4 KiB in one command (2000, and 10 000 in files per second), alternating with
+# durable_copy given the same files, which rewrites each durably in turn in one process. Last,
 # converts 256 MiB of the program saved as UTF-8, alternating with the same program as
 # single-byte text, and prints the ratio of the two times.
 # Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
-#   VARNEL_BENCH_RUNS="41 15 7" sets the number of runs for each size.
+#   VARNEL_BENCH_RUNS="41 15 7" sets the number of runs for each size, VARNEL_BENCH_BATCH_RUNS=5
+#   those of the many files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -96,6 +99,36 @@ for direction in cat2fxi fxi2cat; do
   echo "$direction peak memory: $big KiB for 256 MiB, $small KiB for 1 KiB (difference $((big - small)) KiB)"
 done
 
+# Lays count new files of 4 KiB of program text in a folder of their own, on the disk, then
+# prints the seconds that command takes on all of them at once.
+many_seconds() { # count, command...
+  local count=$1 start end
+  shift
+  rm -rf "$work/many"
+  mkdir "$work/many"
+  head -c $((count * 4096)) "$work/cat.txt" | split -b 4096 -a 5 -d - "$work/many/f"
+  sync
+  local files=("$work"/many/f*)
+  start=$EPOCHREALTIME
+  "$@" "${files[@]}" >/dev/null 2>"$work/errors" || { cat "$work/errors" >&2; return 1; }
+  end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}
+batch_runs=${VARNEL_BENCH_BATCH_RUNS:-5}
+for count in 2000 10000; do
+  ours=() copy=()
+  for ((i = 0; i < batch_runs; i++)); do
+    ours+=("$(many_seconds $count "$build/cli/cat2fxi")")
+    copy+=("$(many_seconds $count "$build/bench/durable_copy")")
+  done
+  o=$(printf '%s\n' "${ours[@]}" | median)
+  c=$(printf '%s\n' "${copy[@]}" | median)
+  printf 'cat2fxi %5d files of 4 KiB: %.0f ms, %.0f files/s; durable_copy %.0f ms, %.0f files/s (ratio %.3f), medians of %d\n' \
+    $count "$(echo "$o * 1000" | bc -l)" "$(echo "$count / $o" | bc -l)" \
+    "$(echo "$c * 1000" | bc -l)" "$(echo "$count / $c" | bc -l)" "$(echo "$o / $c" | bc -l)" \
+    "$batch_runs"
+done
+
 # The program as an editor saves it in UTF-8 (the bytes that Windows-1252 leaves undefined as
 # U+0080 to U+009F), 256 MiB of whole lines, and the same lines as single-byte text.
 python3 - "$work" <<'PY'
@@ -123,4 +156,5 @@ for direction in cat2fxi fxi2cat; do
 done
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \
+  "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s;" \
   "UTF-8 at most 1.5 x single-byte text"

@@ -19,12 +19,12 @@ unset QT_QPA_PLATFORM
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 timer=$build/bench/launch_timer
 # One run of each first, so that both start from warm caches.
-"$timer" "Varnel v2" "$build/app/varnel" >/dev/null 2>&1
+"$timer" "Varnel v2" "$build/qt/varnel" >/dev/null 2>&1
 "$timer" "Seven buttons" "$build/bench/minimal_window" >/dev/null 2>&1
 ours=()
 least=()
 for ((i = 0; i < runs; i++)); do
-  ours+=("$("$timer" "Varnel v2" "$build/app/varnel" 2>/dev/null)")
+  ours+=("$("$timer" "Varnel v2" "$build/qt/varnel" 2>/dev/null)")
   least+=("$("$timer" "Seven buttons" "$build/bench/minimal_window" 2>/dev/null)")
 done
 report() { # what, column

@@ -1,10 +1,12 @@
 #include "command.h"
 
-#include "convert.h"
+#include "codepage.h"
 #include "encoding.h"
 #include "errors.h"
+#include "fileconversion.h"
 #include "fileio.h"
 #include "guard.h"
+#include "version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,16 +14,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -80,7 +79,7 @@ void ConvertStandardStreams(Direction direction, bool tellEncoding, unsigned cod
     File in = File::StandardInput();
     File out = File::StandardOutput();
     if (tellEncoding) {
-        ConvertWholeStream(direction, in, out, codePage, "-");
+        ConvertWholeStream(direction, in, out, codePage);
     } else {
         ConvertStream(direction, in, out);
     }
@@ -112,23 +111,159 @@ int Answered(const Names& names) {
     return 0;
 }
 
-// The files converted so far, by the keys they had before and have after, and the names they
-// were given by: a file named twice, through a link, is converted once.
-class ConvertedFiles {
+// The files met so far, by the keys they had before and have after, with the names they were
+// given by and whether they were converted: a file named twice, through a link, is converted
+// once.
+class SeenFiles {
   public:
-    const std::string* NameOf(const std::optional<FileKey>& key) const {
+    struct Seen {
+        std::string name;
+        bool converted = false;
+    };
+    const Seen* Find(const std::optional<FileKey>& key) const {
         const auto found = std::find_if(seen_.begin(), seen_.end(),
                                         [&](const auto& entry) { return entry.first == key; });
         return key && found != seen_.end() ? &found->second : nullptr;
     }
-    void Add(const std::optional<FileKey>& key, const std::string& name) {
-        if (key) {
-            seen_.emplace_back(*key, name);
+    void Add(const std::optional<FileKey>& key, const Seen& seen) {
+        if (!key) {
+            return;
+        }
+        const auto found = std::find_if(seen_.begin(), seen_.end(),
+                                        [&](const auto& entry) { return entry.first == *key; });
+        if (found != seen_.end()) {
+            found->second = seen;
+        } else {
+            seen_.emplace_back(*key, seen);
         }
     }
 
   private:
-    std::vector<std::pair<FileKey, std::string>> seen_;
+    std::vector<std::pair<FileKey, Seen>> seen_;
+};
+
+// Tells what the converted file could not keep of the file it replaced; it is converted all the
+// same.
+void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lost) {
+    if ((lost & SetUserId) != 0) {
+        PrintError(names, file, "set-user-id bit could not be kept");
+    }
+    if ((lost & SetGroupId) != 0) {
+        PrintError(names, file, "set-group-id bit could not be kept");
+    }
+}
+
+// Converts files in groups, so that the disk stores the converted texts of a group together
+// rather than one file's after another's: each file of a group is opened, locked and converted
+// into its temporary file, which the disk starts to store; then every temporary file is made
+// durable, several at once; then each file is checked and replaced in turn; then the old files
+// are removed and each folder synced once. A file fares exactly as it would alone, its message in
+// its place among the others.
+class GroupedConversion {
+  public:
+    // A group holds at most this many files, two open files each, well under the usual limit of
+    // 1024, and no more once its files hold this many bytes: little waits unwritten at a time.
+    static constexpr std::size_t GroupFiles = 128;
+    static constexpr std::uint64_t GroupBytes = std::uint64_t{8} << 20;
+
+    GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage)
+        : direction_(direction), names_(names), force_(force), codePage_(codePage) {}
+
+    void Add(const std::string& file) {
+        Pending& pending = group_.emplace_back();
+        pending.file = file;
+        pending.key = KeyOf(file);
+        if (seen_.Find(pending.key) != nullptr) {
+            pending.duplicate = true;
+            return;
+        }
+        seen_.Add(pending.key, {file, false});
+        try {
+            pending.conversion = std::make_unique<FileConversion>(direction_, file, codePage_);
+            const TextJudge& judge = pending.conversion->Judge();
+            if (judge.Verdict() != Judgement::ProgramText && !force_) {
+                pending.failure = Describe(judge.Verdict(), direction_, judge.AfterText()) +
+                                  "; not converted (use --force to convert anyway).";
+                pending.conversion.reset();
+            }
+        } catch (const std::exception& e) {
+            pending.failure = e.what();
+            pending.conversion.reset();
+        }
+        bytes_ += pending.conversion ? pending.conversion->Size() : 0;
+        if (group_.size() >= GroupFiles || bytes_ >= GroupBytes) {
+            Finish();
+        }
+    }
+
+    // Converts the files added since the last group.
+    void Finish() {
+        AtOnce(group_.size(), [this](std::size_t i) { Settle(group_[i]); });
+        {
+            GroupEnd end;
+            for (Pending& pending : group_) {
+                PutInPlace(pending, end);
+            }
+        }
+        group_.clear();
+        bytes_ = 0;
+    }
+
+    int status() const { return status_; }
+
+  private:
+    struct Pending {
+        std::string file;
+        std::optional<FileKey> key;
+        bool duplicate = false;
+        std::unique_ptr<FileConversion> conversion;
+        std::string failure; // why it is not converted
+    };
+
+    static void Settle(Pending& pending) {
+        try {
+            if (pending.conversion) {
+                pending.conversion->Settle();
+            }
+        } catch (const std::exception& e) {
+            pending.failure = e.what();
+            pending.conversion.reset();
+        }
+    }
+
+    void PutInPlace(Pending& pending, GroupEnd& end) {
+        if (pending.duplicate) {
+            const SeenFiles::Seen* first = seen_.Find(pending.key);
+            std::fprintf(stderr, "%s: %s: same file as %s; %s\n", names_.program,
+                         pending.file.c_str(), first->name.c_str(),
+                         first->converted ? "converted once" : "not converted");
+            return;
+        }
+        try {
+            if (pending.conversion) {
+                pending.conversion->PutInPlace(&end);
+                seen_.Add(pending.key, {pending.file, true});
+                seen_.Add(KeyOf(pending.file), {pending.file, true});
+                PrintLostBits(names_, pending.file, pending.conversion->LostBits());
+            }
+        } catch (const std::exception& e) {
+            pending.failure = e.what();
+        }
+        pending.conversion.reset(); // unlocked only once it is replaced
+        if (!pending.failure.empty()) {
+            PrintError(names_, pending.file, pending.failure);
+            status_ = 1;
+        }
+    }
+
+    const Direction direction_;
+    const Names& names_;
+    const bool force_;
+    const unsigned codePage_;
+    SeenFiles seen_;
+    std::vector<Pending> group_;
+    std::uint64_t bytes_ = 0;
+    int status_ = 0;
 };
 
 } // namespace
@@ -184,42 +319,20 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     RemoveTemporaryFileOnSignals();
     int status = 0;
-    ConvertedFiles converted;
+    GroupedConversion grouped(direction, names, force, codePage);
     for (const std::string& file : files) {
+        if (file != "-") {
+            grouped.Add(file);
+            continue;
+        }
+        grouped.Finish(); // the files before it first, so that the messages keep their order
         try {
-            if (file == "-") {
-                ConvertStandardStreams(direction, tellEncoding, codePage);
-                continue;
-            }
-            const std::optional<FileKey> key = KeyOf(file);
-            if (const std::string* first = converted.NameOf(key)) {
-                std::fprintf(stderr, "%s: %s: same file as %s; converted once\n", names.program,
-                             file.c_str(), first->c_str());
-                continue;
-            }
-            converted.Add(key, file);
-            Judgement refused = Judgement::ProgramText;
-            const bool done = ConvertFile(
-                direction, file,
-                [&](Judgement judgement) {
-                    refused = judgement;
-                    return force;
-                },
-                codePage);
-            if (!done) {
-                PrintError(names, file,
-                           Describe(refused, direction) +
-                               "; not converted (use --force to convert anyway).");
-                status = 1;
-            }
-            converted.Add(KeyOf(file), file);
-        } catch (const UnconvertibleText& e) { // its message names the file
-            std::fprintf(stderr, "%s: %s\n", names.program, WithFinalPoint(e.what()).c_str());
-            status = 1;
+            ConvertStandardStreams(direction, tellEncoding, codePage);
         } catch (const std::exception& e) {
             PrintError(names, file, e.what());
             status = 1;
         }
     }
-    return status;
+    grouped.Finish();
+    return std::max(status, grouped.status());
 }

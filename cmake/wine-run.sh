@@ -4,10 +4,14 @@
 # The first run starts the prefix's wineserver and Wine's own services, detached from the caller's
 # pipes and kept running: started by a test instead, they would inherit its output pipes and CTest
 # would wait for them to close. Stop them with: WINEPREFIX=PREFIX wineserver -k
+#
+# Wine's menu builder stays off: it would copy every shortcut and file association that a program
+# makes into the desktop menus of the user running the tests, outside the build folder.
 set -e
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 mkdir -p "$prefix"
 exec 9>"$prefix.lock"

@@ -1,34 +1,14 @@
 #include "convert.h"
 
 #include "beep.h"
-#include "encoding.h"
-#include "fileio.h"
+#include "fileconversion.h"
 
-#include <optional>
-
-namespace {
-
-// The input, read again from its start should its text turn out to be in another encoding.
-class InputText : public RewindableSource {
-  public:
-    explicit InputText(InputFile& file) : file_(file) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        return file_.Read(buffer, size);
-    }
-    void Rewind() override { file_.Rewind(); }
-
-  private:
-    InputFile& file_;
-};
-
-} // namespace
-
-void ConvertCatToFxi(const std::string& loadfilename) {
-    ConvertFile(Direction::CatToFxi, loadfilename);
+bool ConvertCatToFxi(const std::string& loadfilename, const ConfirmHook& confirm) {
+    return ConvertFile(Direction::CatToFxi, loadfilename, confirm);
 }
 
-void ConvertFxiToCat(const std::string& loadfilename) {
-    ConvertFile(Direction::FxiToCat, loadfilename);
+bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm) {
+    return ConvertFile(Direction::FxiToCat, loadfilename, confirm);
 }
 
 // The converted text goes to a temporary file beside the input, which takes the input's place
@@ -36,18 +16,12 @@ void ConvertFxiToCat(const std::string& loadfilename) {
 // removes the temporary file again. The input stays locked against other conversions throughout.
 bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm,
                  unsigned codePage) {
-    InputFile input(loadfilename);
-    InputText text(input);
-    std::optional<TemporaryFile> output; // a new one for each reading of the text
-    const auto fresh = [&]() -> ByteSink& {
-        output.reset();
-        return output.emplace(input.Name() + "contmp");
-    };
-    const Judgement verdict = ConvertText(direction, text, fresh, codePage, loadfilename).verdict;
+    FileConversion conversion(direction, loadfilename, codePage);
+    const Judgement verdict = conversion.Judge().Verdict();
     if (verdict != Judgement::ProgramText && confirm && !confirm(verdict)) {
         return false;
     }
-    output->PutInPlaceOf(input);
+    conversion.PutInPlace();
     MessageBeep();
     return true;
 }

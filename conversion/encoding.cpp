@@ -783,10 +783,8 @@ class MemorySink : public ByteSink {
 
 } // namespace
 
-UnconvertibleText::UnconvertibleText(const std::string& name, std::uint64_t line,
-                                     const std::string& what)
-    : std::runtime_error(name + ": line " + std::to_string(line) + " holds " + what +
-                         "; not converted") {}
+UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& what)
+    : std::runtime_error("line " + std::to_string(line) + " holds " + what + "; not converted") {}
 
 std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
     const std::size_t n = std::min(size, bytes_.size() - at_);
@@ -795,15 +793,15 @@ std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
-TextConversion ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
-                           unsigned codePage, const std::string& name) {
+TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
+                         TextJudge& judge, unsigned codePage) {
     TextEncoding encoding = ReadMark(in);
     bool watch = encoding == TextEncoding::SingleByte; // for UTF-8 without a mark
     std::optional<CodePage> page;                      // looked up for characters only
     for (;;) {
         try {
             ByteSink& sink = out();
-            TextJudge judge(direction);
+            judge = TextJudge(direction);
             if (encoding == TextEncoding::SingleByte && watch) {
                 Utf8Watch watched(in);
                 ConvertStream(direction, watched, sink, &judge);
@@ -820,7 +818,7 @@ TextConversion ConvertText(Direction direction, RewindableSource& in, const Fres
                 ConvertStream(direction, ahead, aside, &judge);
                 aside.Finish();
             }
-            return {encoding, judge.Verdict()};
+            return encoding;
         } catch (const OtherEncoding& other) {
             encoding = other.encoding;
             watch = false;
@@ -828,13 +826,12 @@ TextConversion ConvertText(Direction direction, RewindableSource& in, const Fres
         } catch (const Unconvertible& place) {
             in.Rewind();
             ReadMark(in);
-            throw UnconvertibleText(name, LineAt(in, encoding, place.offset), place.what);
+            throw UnconvertibleText(LineAt(in, encoding, place.offset), place.what);
         }
     }
 }
 
-void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage,
-                        const std::string& name) {
+void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage) {
     std::vector<std::uint8_t> whole;
     for (std::size_t n = 1; n > 0;) {
         const std::size_t size = whole.size();
@@ -844,12 +841,13 @@ void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsi
     }
     MemorySource text(std::move(whole));
     MemorySink converted;
+    TextJudge judge(direction); // standard input is converted whatever it looks like
     ConvertText(
         direction, text,
         [&]() -> ByteSink& {
             converted.bytes.clear();
             return converted;
         },
-        codePage, name);
+        judge, codePage);
     out.Write(converted.bytes.data(), converted.bytes.size());
 }

@@ -35,31 +35,25 @@ class RewindableSource : public ByteSource {
 // that the code page has no byte for, or bytes that are no characters of the text's encoding.
 class UnconvertibleText : public std::runtime_error {
   public:
-    // "prog.txt: line 3 holds the character U+2192, which code page 1252 has no byte for; not
-    // converted"
-    UnconvertibleText(const std::string& name, std::uint64_t line, const std::string& what);
+    // "line 3 holds the character U+2192, which code page 1252 has no byte for; not converted",
+    // which the commands print after the file's name
+    UnconvertibleText(std::uint64_t line, const std::string& what);
 };
 
 // An empty sink for the converted text each time it is called; the one it gave before is written
 // no more.
 using FreshSink = std::function<ByteSink&()>;
 
-struct TextConversion {
-    TextEncoding encoding;
-    Judgement verdict; // the guard's, of the text's bytes in the code page
-};
-
 // Converts the text of in, told by its byte-order mark or its bytes whether it is single-byte
-// text or characters, into the last sink that out gave. codePage is the number of the code page
-// whose bytes the characters stand for; it is only looked up for a text of characters. name is the
-// text's name in messages. Raises UnconvertibleText.
-TextConversion ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
-                           unsigned codePage, const std::string& name);
+// text or characters, into the last sink that out gave, and returns its encoding. judge sees the
+// text as the code page's bytes. codePage is the number of the code page whose bytes the
+// characters stand for; it is only looked up for a text of characters. Raises UnconvertibleText.
+TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
+                         TextJudge& judge, unsigned codePage);
 
 // The same for a stream that cannot be read twice, such as standard input: reads all of it, then
 // writes the converted text.
-void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage,
-                        const std::string& name);
+void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage);
 
 // Bytes held in memory, read in one piece.
 class MemorySource : public RewindableSource {

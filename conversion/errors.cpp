@@ -19,7 +19,7 @@ std::string MessageFor(int code) {
     case 106:
         return "Invalid numeric input";
     default:
-        return "I/O error " + std::to_string(code);
+        return NumberedError(code).what();
     }
 }
 
@@ -29,6 +29,10 @@ EInOutError::EInOutError(int code) : EInOutError(code, MessageFor(code)) {}
 
 EInOutError::EInOutError(int code, const std::string& message)
     : std::runtime_error(message), code_(code) {}
+
+EInOutError NumberedError(int code) {
+    return EInOutError(code, "I/O error " + std::to_string(code));
+}
 
 std::string WithFinalPoint(std::string_view message) {
     std::string shown(message);

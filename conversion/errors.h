@@ -18,6 +18,10 @@ class EInOutError : public std::runtime_error {
     int code_;
 };
 
+// The error with code and the message "I/O error N", even for a code with a message of its own:
+// for system codes that mean something else on this system than the table's.
+EInOutError NumberedError(int code);
+
 // The message as the error box shows it: with "." appended when its last character sorts after
 // ".".
 std::string WithFinalPoint(std::string_view message);

@@ -1,6 +1,67 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
+#include "writebehind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+EInOutError LeftoverTemporaryError(const std::string& temporary) {
+    return EInOutError(TemporaryExists,
+                       temporary +
+                           " is there from an earlier conversion; if that was interrupted, it "
+                           "holds the whole converted text. Move it away or delete it, then "
+                           "convert again");
+}
+
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
+    return EInOutError(e.ErrorCode(),
+                       std::string(e.what()) + "; the converted text is kept in " + temporary);
+}
+
+EInOutError ForeignTemporaryError(const std::string& temporary) {
+    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + temporary +
+                                      " is not the file this conversion wrote, so nothing was "
+                                      "put in place");
+}
+
+extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
+
+void FileLayerStep(const char* step) {
+    if (VarnelFileStep != nullptr) {
+        VarnelFileStep(step);
+    }
+}
+
+namespace {
+
+// Reads until buffer is full or the source ends; returns how many bytes it got.
+std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size) {
+    std::size_t got = 0;
+    for (std::size_t n; got < size && (n = source.Read(buffer + got, size - got)) > 0;) {
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+bool SameBytesToEnd(ByteSource& a, ByteSource& b) {
+    constexpr std::size_t Block = std::size_t{64} * 1024;
+    std::vector<std::uint8_t> left(Block);
+    std::vector<std::uint8_t> right(Block);
+    for (;;) {
+        const std::size_t n = ReadFull(a, left.data(), Block);
+        if (ReadFull(b, right.data(), Block) != n || std::memcmp(left.data(), right.data(), n)) {
+            return false;
+        }
+        if (n < Block) {
+            return true;
+        }
+    }
+}
+
 File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
     other.owned_ = false;
 }
@@ -19,10 +80,6 @@ File::~File() {
     Release();
 }
 
-bool File::IsOpen() const {
-    return owned_;
-}
-
 std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
     return file_.Read(buffer, size);
 }
@@ -31,5 +88,33 @@ void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
     file_.Write(data, size);
     if (writeBehind_) {
         writeBehind_->Written(size);
+    }
+}
+
+void CopyInto(File& from, File& to) {
+    from.Rewind();
+    to.Rewind();
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
+        to.Write(buffer.data(), n);
+    }
+    to.CutHere();
+}
+
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {
+    if (synced.size != text.State().size) {
+        throw EInOutError(FileInUse);
+    }
+    text.Rewind();
+    reader.Rewind();
+    const FileState now = SameBytesToEnd(text, reader) ? written.State() : FileState{};
+    if (!(now.key == synced.key) || now.size != synced.size || now.modified != synced.modified) {
+        throw EInOutError(FileInUse);
+    }
+}
+
+void GroupEnd::SyncFolder(const std::string& folder) {
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
     }
 }

@@ -5,11 +5,13 @@
 
 #include "errors.h"
 #include "translate.h"
-#include "writebehind.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 using NativeHandle = void*; // a HANDLE
@@ -26,6 +28,22 @@ EInOutError SystemError(int err);
 // error 32" (the Windows code for a sharing violation).
 inline constexpr int FileInUse = 32;
 
+// The code of a file refused because its temporary file's name is taken already, by a leftover
+// of an earlier conversion or by anything else: 183, the Windows code for a name that exists.
+inline constexpr int TemporaryExists = 183;
+
+// The refusal of a file whose temporary file is there before the conversion starts. It is never
+// removed: after an interrupted write-back it holds the only complete converted text.
+EInOutError LeftoverTemporaryError(const std::string& temporary);
+
+// The failure e once the input is being rewritten, saying that the temporary file stays and
+// holds the whole converted text.
+EInOutError KeptIn(const EInOutError& e, const std::string& temporary);
+
+// "I/O error 32" for a temporary file whose name another file has taken meanwhile: nothing is put
+// in place.
+EInOutError ForeignTemporaryError(const std::string& temporary);
+
 // What tells one file from another: the same key means the same file, under any of its names.
 struct FileKey {
     std::uint64_t device = 0;
@@ -35,6 +53,27 @@ struct FileKey {
 
 // The key of the file that name refers to, through links; none if it cannot be looked up.
 std::optional<FileKey> KeyOf(const std::string& name);
+
+// Marks a step of the file layer at which another program could act between two of its calls. A
+// test stands in there for that program by defining VarnelFileStep; no program defines it.
+void FileLayerStep(const char* step);
+
+// True when a and b, each read from where it stands to its end, hold the same bytes.
+bool SameBytesToEnd(ByteSource& a, ByteSource& b);
+
+// What a conversion keeps of the file it replaces, and what shows that the file changed.
+struct FileState {
+    FileKey key;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in nanoseconds
+    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
+                               // the file attributes
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t links = 1;
+};
+
+class WriteBehind;
 
 // An open file, closed when it goes out of scope.
 class File : public ByteSource, public ByteSink {
@@ -50,14 +89,16 @@ class File : public ByteSource, public ByteSink {
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
     void Write(const std::uint8_t* data, std::size_t size) override;
-    // Reads on from the start again.
-    void Rewind();
     // Waits until the written data is on the disk.
     void Sync();
     void Close();
+    // Moves to the start of the file.
+    void Rewind();
+    // Cuts the file off where it stands.
+    void CutHere();
+    FileState State() const;
 
     NativeHandle handle() const { return handle_; }
-    bool IsOpen() const;
 
   private:
     // Closes the handle if it is owned, without looking at the result; the system's part.
@@ -67,21 +108,17 @@ class File : public ByteSource, public ByteSink {
     bool owned_ = false;
 };
 
+// Copies the whole of from into to, from the start, and cuts to to that length: a write-back.
+void CopyInto(File& from, File& to);
+
+// Raises "I/O error 32" unless written holds exactly what text holds, read back through reader
+// (the same file), and is still as synced, its state once the write-back had synced it: another
+// program truncated, extended, wrote into or touched it meanwhile.
+void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced);
+
 // True when standard output is the very file that standard input reads: the filter would then
 // read its own output and grow the file without end.
 bool StandardOutputIsInput();
-
-// What a conversion keeps of the file it replaces, and what shows that the file changed.
-struct FileState {
-    FileKey key;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0; // in nanoseconds
-    std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
-                               // the file attributes
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint32_t links = 1;
-};
 
 // The file a conversion reads and then replaces: the target of a symbolic link, opened for
 // reading without blocking on a special file, locked against other conversions for as long as it
@@ -108,12 +145,44 @@ class InputFile : public ByteSource {
     FileState state_;
 };
 
-// The converted text, written beside the input under the input's name followed by "contmp". It
-// is removed again unless it has taken the input's place; RemoveTemporaryFileOnSignals removes it
-// too when the program is interrupted.
+// What a group of conversions leaves for its end, done for all of its files at once: removing
+// the replaced files, which the system frees slowly, and syncing each folder once so that the
+// renames are durable. Finish runs when it goes too.
+class GroupEnd {
+  public:
+    GroupEnd() = default;
+    GroupEnd(const GroupEnd&) = delete;
+    GroupEnd& operator=(const GroupEnd&) = delete;
+    ~GroupEnd() { Finish(); }
+
+    // Removes name unless another file has taken it meanwhile.
+    void Remove(const std::string& name, const FileKey& key) { removals_.push_back({name, key}); }
+    void SyncFolder(const std::string& folder);
+    // A folder that cannot be synced is passed over: its renames have happened either way.
+    void Finish() noexcept;
+
+  private:
+    struct Removal {
+        std::string name;
+        FileKey key;
+    };
+    std::vector<Removal> removals_;
+    std::vector<std::string> folders_;
+};
+
+// Runs job(0) to job(count - 1), a few at a time on threads of their own that take no signals:
+// for steps that wait on the disk, which then does the work of many files together. job must not
+// throw.
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
+
+// The converted text, written beside the input under the input's name followed by "contmp". A
+// file of that name that is there already, whatever it is, refuses the conversion and stays. The
+// temporary file is removed again unless it has taken the input's place or holds the only whole
+// copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
+// interrupted. Where the file system allows, it has no name until its text is complete and on the
+// disk, so that a file of that name left behind always holds the whole text.
 class TemporaryFile final : public ByteSink {
   public:
-    // Replaces whatever has the name (a leftover file or a planted link) by a new, empty file.
     explicit TemporaryFile(const std::string& name);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
@@ -121,18 +190,44 @@ class TemporaryFile final : public ByteSink {
 
     void Write(const std::uint8_t* data, std::size_t size) override;
 
+    // Tells the disk to start storing what has been written, without waiting: for a group of
+    // files, whose temporaries the disk then stores together.
+    void StartStoring();
+    // Gives the file what it keeps of the input and waits until it is on the disk. PutInPlaceOf
+    // does this first where it has not been done.
+    void Settle(InputFile& input);
     // Puts the complete converted text in the input's place, durably, and keeps the file what it
     // was: owner, group, permission bits, ACL, extended attributes and every hard link. Where a
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
+    // Leaves the removal of the replaced file and the sync of the folder to the end of a group.
+    void EndWith(GroupEnd& end) { end_ = &end; }
+    // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
+    // keep: the system clears them when another user writes a file and lets only its owner set
+    // them again.
+    std::uint32_t LostBits() const { return lostBits_; }
 
   private:
+    // Gives an unnamed file its name; checks that the name is this file's.
+    void GiveName();
+    void Rename(InputFile& input);
+    void WriteBack(InputFile& input);
+
     std::string name_;
     File file_;
+    FileKey key_;
+    bool named_ = false;   // the name refers to this file
+    bool settled_ = false; // Settle has run
+    bool keepsIdentity_ = false;
     bool done_ = false; // placed, or kept as the only whole copy
-    std::optional<WriteBehind> writeBehind_;
+    GroupEnd* end_ = nullptr;
+    std::uint32_t lostBits_ = 0;
+    std::unique_ptr<WriteBehind> writeBehind_; // none where the system has none
 };
+
+inline constexpr std::uint32_t SetUserId = 04000;
+inline constexpr std::uint32_t SetGroupId = 02000;
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of a running conversion
 // before they end the program as they would have. For programs; signals the program ignores stay

@@ -1,18 +1,24 @@
 #include "fileio.h"
 
+#include "identity_posix.h"
+#include "signals_posix.h"
+#include "writebehind.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +43,7 @@ EInOutError SystemError(int err) {
         return EInOutError(101);
     default:
         // Never a table message: EIO is 5 on Linux but is no access error.
-        return EInOutError(err, "I/O error " + std::to_string(err));
+        return NumberedError(err);
     }
 }
 
@@ -68,33 +74,6 @@ std::string FolderOf(const std::string& name) {
         throw SystemError(ENOTDIR);
     }
     throw SystemError(ENOENT);
-}
-
-// Removes name, whatever it is, unless nothing has it. A folder is not removed.
-void RemoveIfPresent(const std::string& name) {
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
-        ThrowLastError();
-    }
-}
-
-// The name of the file that name refers to: name itself, or the target of a symbolic link.
-std::string ResolveLinks(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            ThrowMissing(name);
-        }
-        ThrowLastError();
-    }
-    if (!S_ISLNK(st.st_mode)) {
-        return name;
-    }
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
-                                                             &std::free);
-    if (!target) {
-        ThrowLastError();
-    }
-    return target.get();
 }
 
 FileKey KeyFrom(const struct stat& st) {
@@ -137,108 +116,6 @@ struct FolderHandle {
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
     const int fd;
-};
-
-// The names of a file's extended attributes (its ACL among them); none where the file system has
-// none.
-std::vector<std::string> AttributeNames(int fd) {
-    std::vector<char> list;
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            return {};
-        }
-        if (size < 0) {
-            ThrowLastError();
-        }
-        list.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE) { // ERANGE: the list grew meanwhile, so ask again
-            ThrowLastError();
-        }
-    }
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size();) {
-        names.emplace_back(list.data() + at);
-        at += names.back().size() + 1;
-    }
-    return names;
-}
-
-// Gives to the extended attributes that from has, and only those; false where the file
-// system or this process's rights do not allow it.
-bool CopyAttributes(int from, int to) {
-    const std::vector<std::string> wanted = AttributeNames(from);
-    for (const std::string& name : AttributeNames(to)) { // such as an inherited default ACL
-        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
-            ::fremovexattr(to, name.c_str()) != 0) {
-            return false;
-        }
-    }
-    std::vector<char> value;
-    for (const std::string& name : wanted) {
-        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-        if (size < 0) {
-            return false;
-        }
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The temporary file of the running conversion, for the signal handler: a prepared name, so that
-// the handler only has to unlink it.
-std::array<char, PATH_MAX + 1> signalTemporary{};
-volatile std::sig_atomic_t signalTemporaryArmed = 0;
-
-constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (signalTemporaryArmed != 0) {
-        ::unlink(signalTemporary.data());
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal); // delivered, with its usual effect, once the handler returns
-}
-
-void ArmSignalCleanup(const std::string& name) {
-    signalTemporaryArmed = 0;
-    if (name.size() < signalTemporary.size()) {
-        std::memcpy(signalTemporary.data(), name.c_str(), name.size() + 1);
-        signalTemporaryArmed = 1;
-    }
-}
-
-void DisarmSignalCleanup() {
-    signalTemporaryArmed = 0;
-}
-
-// Holds back the signals that end the program while the input is being replaced, so that the
-// replacement is not left half done; they take effect when it goes.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : CleanupSignals) {
-            sigaddset(&held, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_{};
 };
 
 } // namespace
@@ -295,14 +172,23 @@ void File::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void File::Sync() {
+    Check(::fsync(handle_));
+}
+
 void File::Rewind() {
     if (::lseek(handle_, 0, SEEK_SET) < 0) {
         ThrowLastError();
     }
 }
 
-void File::Sync() {
-    Check(::fsync(handle_));
+void File::CutHere() {
+    const off_t here = ::lseek(handle_, 0, SEEK_CUR);
+    Check(here < 0 ? -1 : ::ftruncate(handle_, here));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 void File::Close() {
@@ -320,18 +206,69 @@ bool StandardOutputIsInput() {
            S_ISREG(in.st_mode) && KeyFrom(in) == KeyFrom(out);
 }
 
-InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadfilename)) {
-    // Only regular files are converted: a device or FIFO is refused before it is opened.
+namespace {
+
+std::optional<FileKey> KeyAt(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return KeyFrom(st);
+}
+
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The name of the open file fd, which was opened by given: given itself unless that is a symbolic
+// link, whose target the system followed under its own rules. "I/O error 32" where the names no
+// longer lead to the open file.
+std::string NameOfOpenFile(const std::string& given, int fd, const FileKey& key) {
+    struct stat st {};
+    if (::lstat(given.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        if (!(KeyFrom(st) == key)) {
+            throw EInOutError(FileInUse);
+        }
+        return given;
+    }
+    std::array<char, PATH_MAX + 1> target{};
+    const ssize_t n = ::readlink(DescriptorPath(fd).c_str(), target.data(), target.size());
+    std::string name;
+    if (n > 0 && std::size_t(n) < target.size()) {
+        name.assign(target.data(), std::size_t(n));
+    } else { // no /proc
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(given.c_str(), nullptr), &std::free);
+        if (resolved) {
+            name = resolved.get();
+        }
+    }
+    if (name.empty() || !(KeyAt(name) == key)) {
+        throw EInOutError(FileInUse);
+    }
+    return name;
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& loadfilename) {
+    // Only regular files are converted: a device or FIFO is refused before it is opened. A link
+    // is followed by the system, which refuses one it protects ("File access denied").
     struct stat named {};
-    Check(::stat(name_.c_str(), &named));
+    if (::stat(loadfilename.c_str(), &named) != 0) {
+        if (errno == ENOENT) {
+            ThrowMissing(loadfilename);
+        }
+        ThrowLastError();
+    }
     if (!S_ISREG(named.st_mode)) {
         throw SystemError(EACCES);
     }
     // Without blocking, should it have become a FIFO meanwhile, which would wait for a writer.
-    const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(loadfilename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
-            ThrowMissing(name_);
+            ThrowMissing(loadfilename);
         }
         ThrowLastError();
     }
@@ -341,6 +278,7 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
     if (!S_ISREG(st.st_mode)) {
         throw SystemError(EACCES);
     }
+    name_ = NameOfOpenFile(loadfilename, fd, KeyFrom(st));
     Check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
     // Another conversion of this file is running: fail at once rather than wait for it.
     // A file system without locks converts as it did before there were any.
@@ -358,103 +296,216 @@ InputFile::InputFile(const std::string& loadfilename) : name_(ResolveLinks(loadf
 }
 
 void InputFile::CheckUnchanged() const {
-    struct stat named {};
     const FileState now = StateOf(file_.handle());
-    if (::lstat(name_.c_str(), &named) != 0 || !(KeyFrom(named) == state_.key) ||
-        now.size != state_.size || now.modified != state_.modified) {
+    if (!(KeyAt(name_) == state_.key) || now.size != state_.size ||
+        now.modified != state_.modified) {
         throw EInOutError(FileInUse);
     }
 }
 
 TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
-    ArmSignalCleanup(name_);
+    // Whatever has the name may be the only whole copy of an interrupted write-back.
+    struct stat st {};
+    if (::lstat(name_.c_str(), &st) == 0) {
+        throw LeftoverTemporaryError(name_);
+    }
+    if (errno != ENOENT) {
+        ThrowLastError();
+    }
+    // Readable by its owner only until it is given the input's attributes. A write-back into
+    // the input reads it again.
+    int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, which the signals remove.
+        const SignalsHeld held;
+        ArmSignalCleanup(name_);
+        fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+        named_ = fd >= 0;
+        if (!named_) {
+            DisarmSignalCleanup(name_);
+            if (errno == EEXIST) {
+                throw LeftoverTemporaryError(name_);
+            }
+        }
+    }
+    Check(fd);
+    file_ = File(fd, true);
     try {
-        RemoveIfPresent(name_);
-        // Readable by its owner only until it is given the input's attributes. A write-back
-        // into the input reads it again.
-        const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
-        Check(fd);
-        file_ = File(fd, true);
-        writeBehind_.emplace(fd);
+        key_ = StateOf(fd).key;
+        writeBehind_ = std::make_unique<WriteBehind>(fd);
     } catch (...) {
-        DisarmSignalCleanup();
+        if (named_) { // nothing else can have the name yet
+            ::unlink(name_.c_str());
+            DisarmSignalCleanup(name_);
+        }
         throw;
     }
 }
 
 TemporaryFile::~TemporaryFile() {
     writeBehind_.reset(); // its thread syncs the file until then
-    if (!done_) {
+    if (!done_ && named_) {
         file_ = File();
-        ::unlink(name_.c_str());
-        DisarmSignalCleanup();
+        // Only this run's own file: another one may have taken the name meanwhile.
+        if (KeyAt(name_) == key_) {
+            ::unlink(name_.c_str());
+        }
+        DisarmSignalCleanup(name_);
     }
+}
+
+void TemporaryFile::StartStoring() {
+    ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: waits for nothing
 }
 
 namespace {
 
-// Gives the new file the input's owner and group; false where this process may not.
-bool GiveOwnership(int fd, const FileState& state) {
-    if (::fchown(fd, state.owner, state.group) == 0) {
-        return true;
+void SyncFolder(const std::string& name) {
+    const FolderHandle folder(name);
+    if (folder.fd >= 0) {
+        ::fsync(folder.fd);
     }
-    // EINVAL: an owner that does not exist in this user namespace.
-    if (errno == EPERM || errno == EINVAL) {
-        return false;
-    }
-    ThrowLastError();
-}
-
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    if (::lseek(from.handle(), 0, SEEK_SET) < 0 || ::lseek(to.handle(), 0, SEEK_SET) < 0) {
-        ThrowLastError();
-    }
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    off_t length = 0;
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-        length += static_cast<off_t>(n);
-    }
-    Check(::ftruncate(to.handle(), length));
 }
 
 } // namespace
 
-void TemporaryFile::PutInPlaceOf(InputFile& input) {
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    // Enough syncs at once for the disk to store them together, on a machine shared with others.
+    constexpr std::size_t Threads = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            job(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    {
+        const ThreadsWithoutSignals blocked;
+        try {
+            for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
+                threads.emplace_back(work);
+            }
+        } catch (const std::system_error&) { // no more threads: fewer do the work
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void GroupEnd::Finish() noexcept {
+    AtOnce(removals_.size(), [this](std::size_t i) {
+        if (KeyAt(removals_[i].name) == removals_[i].key) {
+            ::unlink(removals_[i].name.c_str());
+        }
+    });
+    removals_.clear();
+    AtOnce(folders_.size(), [this](std::size_t i) { ::SyncFolder(folders_[i]); });
+    folders_.clear();
+}
+
+void TemporaryFile::Settle(InputFile& input) {
+    if (settled_) {
+        return;
+    }
     writeBehind_->Finish();
     const FileState& state = input.State();
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
     // write, which would clear them too, and after the ACL, whose mask it is.
-    const bool keepsIdentity =
+    keepsIdentity_ =
         state.links == 1 && GiveOwnership(fd, state) && CopyAttributes(input.file().handle(), fd);
-    if (keepsIdentity) {
+    if (keepsIdentity_) {
         Check(::fchmod(fd, state.mode));
-        file_.Sync();
-        file_.Close();
-        {
-            const SignalsHeld held;
-            input.CheckUnchanged();
-            Check(::rename(name_.c_str(), input.Name().c_str()));
-            done_ = true;
-            DisarmSignalCleanup();
-        }
-        // The rename itself is durable once the folder is synced. It has happened either way,
-        // so a failure here is not reported as a failed conversion.
-        const FolderHandle folder(FolderOf(input.Name()));
-        if (folder.fd >= 0) {
-            ::fsync(folder.fd);
-        }
-        return;
+        lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
+    } else {
+        ShareLikeInput(fd, state);
     }
-
-    // Written back into the input itself, which so keeps all it is. The converted text is on the
-    // disk first and stays there until the input holds all of it, so that neither a failure nor a
-    // signal half way loses anything.
     file_.Sync();
+    settled_ = true;
+}
+
+void TemporaryFile::GiveName() {
+    if (!named_) {
+        int linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
+                              name_.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) { // no /proc: allowed to some processes only
+            linked = ::linkat(file_.handle(), "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked != 0 && errno == EEXIST) {
+            throw LeftoverTemporaryError(name_);
+        }
+        Check(linked);
+        named_ = true;
+        ArmSignalCleanup(name_);
+    }
+    if (!(KeyAt(name_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    FileLayerStep("named");
+}
+
+void TemporaryFile::PutInPlaceOf(InputFile& input) {
+    Settle(input);
+    if (keepsIdentity_) {
+        Rename(input);
+    } else {
+        WriteBack(input);
+    }
+}
+
+// The two names are swapped in one step and then checked, so that a file another program put
+// under the temporary name is never put in the input's place: it is swapped back and stays.
+void TemporaryFile::Rename(InputFile& input) {
+    {
+        const SignalsHeld held;
+        GiveName();
+        file_.Close();
+        input.CheckUnchanged();
+        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(), RENAME_EXCHANGE) ==
+            0) {
+            const bool placed = KeyAt(input.Name()) == key_;
+            if (!placed || !(KeyAt(name_) == input.State().key)) {
+                Check(::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(),
+                                  RENAME_EXCHANGE));
+                throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
+            }
+            // The old file, closed first so that the system frees it at once: the file is
+            // replaced, so its lock has done its work.
+            input.file() = File();
+            if (end_ != nullptr) {
+                end_->Remove(name_, input.State().key);
+            } else {
+                ::unlink(name_.c_str());
+            }
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot swap two names: checked just before, then renamed.
+            Check(::rename(name_.c_str(), input.Name().c_str()));
+        } else {
+            ThrowLastError();
+        }
+        done_ = true;
+        DisarmSignalCleanup(name_);
+    }
+    // The rename itself is durable once the folder is synced. It has happened either way, so a
+    // failure here is not reported as a failed conversion.
+    if (end_ != nullptr) {
+        end_->SyncFolder(FolderOf(input.Name()));
+    } else {
+        SyncFolder(FolderOf(input.Name()));
+    }
+}
+
+// Written back into the input itself, which so keeps all it is. The converted text is on the disk
+// under its name first and stays there until the input holds all of it, so that neither a
+// failure nor a signal half way loses anything.
+void TemporaryFile::WriteBack(InputFile& input) {
+    const FileState& state = input.State();
     const SignalsHeld held;
+    GiveName();
+    SyncFolder(FolderOf(name_));
     input.CheckUnchanged();
     const int out = ::open(input.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (out < 0) {
@@ -464,7 +515,12 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     if (!(StateOf(out).key == state.key)) {
         throw EInOutError(FileInUse);
     }
-    DisarmSignalCleanup();
+    if (!(KeyAt(name_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    // Kept from the first byte written on, whatever fails.
+    done_ = true;
+    DisarmSignalCleanup(name_);
     try {
         CopyInto(file_, original);
         // Writing cleared set-id bits; give them back where this process may.
@@ -472,26 +528,16 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
             ThrowLastError();
         }
         original.Sync();
+        const FileState synced = original.State();
+        FileLayerStep("written back");
+        CheckWrittenBack(file_, input.file(), original, synced);
+        lostBits_ = state.mode & ~original.State().mode & (SetUserId | SetGroupId);
         original.Close();
     } catch (const EInOutError& e) {
-        done_ = true;
-        throw EInOutError(e.ErrorCode(),
-                          std::string(e.what()) + "; the converted text is kept in " + name_);
+        throw KeptIn(e, name_);
     }
     file_ = File();
-    done_ = true;
-    ::unlink(name_.c_str());
-}
-
-void RemoveTemporaryFileOnSignals() {
-    for (const int signal : CleanupSignals) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            struct sigaction action {};
-            action.sa_handler = RemoveTemporaryAndDie;
-            action.sa_flags = SA_RESTART;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
-        }
+    if (KeyAt(name_) == key_) {
+        ::unlink(name_.c_str());
     }
 }

@@ -1,9 +1,11 @@
 #include "fileio.h"
 
 #include "utf16.h"
+#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -23,7 +25,7 @@ EInOutError SystemError(int err) {
         return EInOutError(101);
     default:
         // Never a table message: 100, 101 and 106 are other errors on Windows.
-        return EInOutError(err, "I/O error " + std::to_string(err));
+        return NumberedError(err);
     }
 }
 
@@ -39,9 +41,32 @@ void Check(BOOL result) {
     }
 }
 
+// The full name of name (folder and file); name where the system cannot tell.
+std::wstring FullName(const std::wstring& name) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return name;
+        }
+        if (n < full.size()) {
+            return std::wstring(full.data(), n);
+        }
+        full.resize(n);
+    }
+}
+
+// A name as the file layer gives it to the system: in full, since calls that take two names,
+// ReplaceFileW above all, may refuse a name without a folder. Messages keep the name as given.
+std::wstring SystemName(const std::string& name) {
+    return FullName(Widen(name));
+}
+
 HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
             DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    return ::CreateFileW(Widen(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return ::CreateFileW(SystemName(name).c_str(), access, share, nullptr, disposition, flags,
+                         nullptr);
 }
 
 HANDLE OpenOrThrow(const std::string& name, DWORD access, DWORD share, DWORD disposition,
@@ -76,12 +101,12 @@ FileState StateOf(HANDLE handle) {
 }
 
 // A handle for looking at a file (or folder) without reading it; opening it is never refused for
-// sharing. Closed when it goes out of scope.
+// sharing unless more access is asked for. Closed when it goes out of scope.
 struct Look {
-    explicit Look(const std::string& name)
-        : handle(Open(name, FILE_READ_ATTRIBUTES,
+    explicit Look(const std::string& name, DWORD access = 0, DWORD flags = 0)
+        : handle(Open(name, FILE_READ_ATTRIBUTES | access,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS)) {}
+                      FILE_FLAG_BACKUP_SEMANTICS | flags)) {}
     ~Look() {
         if (handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
@@ -124,31 +149,13 @@ std::string ResolveLinks(const std::string& name) {
         ThrowLastError();
     }
     const std::wstring target = FinalName(file.handle);
-    const std::wstring wide = Widen(name);
-    std::vector<wchar_t> full(MAX_PATH);
-    DWORD n =
-        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n);
-        n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    }
-    if (target.empty() || n == 0 ||
-        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.data(),
-                               static_cast<int>(n), TRUE) == CSTR_EQUAL) {
+    const std::wstring full = SystemName(name);
+    if (target.empty() ||
+        ::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), full.c_str(),
+                               static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
         return name;
     }
     return Narrow(target);
-}
-
-// Copies the whole of from into to, from the start, and cuts to to that length.
-void CopyInto(File& from, File& to) {
-    Check(::SetFilePointerEx(from.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    Check(::SetFilePointerEx(to.handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-    for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
-        to.Write(buffer.data(), n);
-    }
-    Check(::SetEndOfFile(to.handle()));
 }
 
 // Set while the input is being replaced: an interrupt then waits until that is done, so that the
@@ -179,10 +186,21 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
                                         sizeof disposition) != 0;
 }
 
-// A failure after which the temporary file holds the only complete converted text, and stays.
-EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
-    return EInOutError(e.ErrorCode(),
-                       std::string(e.what()) + "; the converted text is kept in " + temporary);
+// Removes the file of that name if it is the file of that key; anything else stays, a link too.
+void RemoveIfItIs(const std::string& name, const FileKey& key) {
+    const Look file(name, DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file.handle, &info) &&
+        KeyFrom(info) == key) {
+        SetDeleteOnClose(file.handle, true);
+    }
+}
+
+// The failure once a file this conversion did not write has taken the input's place: another
+// program put it under the temporary file's name between the check and the replacement.
+EInOutError ReplacedByForeignFile(const std::string& input) {
+    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + input +
+                                      " was replaced by a file this conversion did not write");
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
@@ -245,10 +263,6 @@ void File::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void File::Rewind() {
-    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
-}
-
 void File::Sync() {
     Check(::FlushFileBuffers(handle_));
 }
@@ -259,6 +273,18 @@ void File::Close() {
     if (owned) {
         Check(::CloseHandle(handle_));
     }
+}
+
+void File::Rewind() {
+    Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+}
+
+void File::CutHere() {
+    Check(::SetEndOfFile(handle_));
+}
+
+FileState File::State() const {
+    return StateOf(handle_);
 }
 
 bool StandardOutputIsInput() {
@@ -299,7 +325,7 @@ InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(l
     // another conversion puts its text in place the file is missing for a moment: its temporary
     // file is there, or the file is back at once.
     const auto exists = [](const std::string& name) {
-        return ::GetFileAttributesW(Widen(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return ::GetFileAttributesW(SystemName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     if (e.ErrorCode() == ERROR_FILE_NOT_FOUND &&
         (exists(loadfilename + "contmp") || exists(loadfilename))) {
@@ -316,111 +342,158 @@ void InputFile::CheckUnchanged() const {
 }
 
 TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
-    // A leftover of an earlier conversion goes, read-only or not; a link goes, not its target.
-    const std::wstring wide = Widen(name_);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            throw SystemError(ERROR_ACCESS_DENIED);
-        }
-        Check(::DeleteFileW(wide.c_str()));
+    // Whatever has the name stays as it is: after an interrupted write-back it is the only
+    // complete copy of the converted text.
+    if (::GetFileAttributesW(SystemName(name_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        throw LeftoverTemporaryError(name_);
     }
-    // Nobody else may open it; read back when the text is written into the input itself.
+    // Nobody else may open it, and so nobody may rename it; read back when the text is written
+    // into the input itself.
     const HANDLE handle = Open(name_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
-        // Not found, in the folder the input is in: a name longer than the file system allows.
         const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) { // such as a dangling link
+            throw LeftoverTemporaryError(name_);
+        }
+        // Not found, in the folder the input is in: a name longer than the file system allows.
         throw SystemError(err == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : static_cast<int>(err));
     }
     file_ = File(handle, true);
     SetDeleteOnClose(file_.handle(), true);
+    key_ = StateOf(file_.handle()).key;
 }
 
-// Deleted as it closes where it was still open, by its name otherwise. The input is still locked
-// then, so no other conversion can have made a file of that name.
+// While it is open the system deletes it as it closes; otherwise, and where the file system cannot,
+// it goes by its name if that is still this file.
 TemporaryFile::~TemporaryFile() {
     if (!done_) {
         file_ = File();
-        ::DeleteFileW(Widen(name_).c_str());
+        RemoveIfItIs(name_, key_);
     }
 }
 
+// The text is on the disk before anything else happens to it, and the input as it was read.
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
-    const FileState& state = input.State();
     file_.Sync();
     input.CheckUnchanged();
-
-    if (state.links == 1) {
-        // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams,
-        // creation time; the attributes are set here too, where the file system keeps no more
-        // than the name. Both files must be closed for it.
-        SetAttributes(file_.handle(), state.mode);
-        {
-            const ReplacementHeld held;
-            Check(SetDeleteOnClose(file_.handle(), false));
-            file_.Close();
-            input.file().Close();
-            const std::wstring from = Widen(name_);
-            const std::wstring to = Widen(input.Name());
-            if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
-                done_ = true;
-                return;
-            }
-            const DWORD err = ::GetLastError();
-            if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                // The input went, but the new file kept its own name: it takes the name now, or
-                // stays as the only copy of the text.
-                done_ = true;
-                if (!::MoveFileExW(from.c_str(), to.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                    throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
-                }
-                return;
-            }
-            // Once the files are closed, another program may take either away: a conversion of
-            // the same file that has just begun replaces the temporary file by its own.
-            if (err == ERROR_FILE_NOT_FOUND) {
-                throw EInOutError(FileInUse);
-            }
-            if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
-                throw SystemError(static_cast<int>(err));
-            }
-        }
-        // A file this user may write but not replace, such as somebody else's in a folder that
-        // does not let this user remove it: its text is written back into it as below.
-        const HANDLE text = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
-        if (text == INVALID_HANDLE_VALUE) {
-            throw EInOutError(FileInUse);
-        }
-        file_ = File(text, true);
-        SetDeleteOnClose(file_.handle(), true);
+    if (input.State().links == 1) {
+        Rename(input);
+    } else {
+        WriteBack(input);
     }
+}
 
-    // Written back into the input itself, which so keeps all its names. Its reading handle forbids
-    // writing, so it is opened again, and must still be the file as it was read.
+// ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams, creation
+// time; the attributes are set here too, where the file system keeps no more than the name. The
+// new file must be closed for it, so until ReplaceFileW has opened it another program may put
+// another file under its name: what took the input's place is checked afterwards. The input may
+// stay open where it lets ReplaceFileW move it away: so it stays locked against writers and other
+// conversions until it is replaced.
+void TemporaryFile::Rename(InputFile& input) {
+    SetAttributes(file_.handle(), input.State().mode);
+    {
+        const ReplacementHeld held;
+        if (KeyOf(name_) != key_) {
+            throw ForeignTemporaryError(name_);
+        }
+        input.file() = File(OpenOrThrow(input.Name(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING),
+                            true);
+        Check(SetDeleteOnClose(file_.handle(), false));
+        file_.Close();
+        FileLayerStep("replacing");
+        const std::wstring from = SystemName(name_);
+        const std::wstring to = SystemName(input.Name());
+        const bool replaced =
+            ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr);
+        const DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();
+        input.file() = File(); // the old file, if replaced, goes with its last handle
+        const bool inputGone = err == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        if (inputGone) {
+            // The input went, but the new file kept its own name: it takes the name now, or stays
+            // as the only copy of the text.
+            done_ = true;
+            if (!::MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+            }
+        } else if (!replaced && KeyOf(name_) != key_) {
+            throw ForeignTemporaryError(name_);
+        } else if (!replaced && err != ERROR_UNABLE_TO_REMOVE_REPLACED &&
+                   err != ERROR_ACCESS_DENIED) {
+            // Not found: another program has taken the input away meanwhile.
+            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
+                                              : SystemError(static_cast<int>(err));
+        }
+        if (replaced || inputGone) {
+            done_ = true;
+            if (KeyOf(input.Name()) != key_) {
+                throw ReplacedByForeignFile(input.Name());
+            }
+            return;
+        }
+    }
+    // A file this user may write but not replace, such as somebody else's in a folder that does
+    // not let this user remove it: its text is written back into it, read from this conversion's
+    // own file.
+    const HANDLE reopened = Open(name_, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+    if (reopened == INVALID_HANDLE_VALUE) {
+        throw ForeignTemporaryError(name_);
+    }
+    File text(reopened, true);
+    if (StateOf(text.handle()).key != key_) {
+        throw ForeignTemporaryError(name_);
+    }
+    SetDeleteOnClose(text.handle(), true);
+    file_ = std::move(text);
+    WriteBack(input);
+}
+
+// Written back into the input itself, which so keeps all its names. Its reading handle forbids
+// writing, so it is opened again, and must still be the file as it was read; the text comes from
+// this conversion's own file, still under its name.
+void TemporaryFile::WriteBack(InputFile& input) {
+    const FileState& state = input.State();
     input.file().Close();
-    File original(OpenOrThrow(input.Name(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), true);
+    File original(
+        OpenOrThrow(input.Name(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING),
+        true);
     const FileState now = StateOf(original.handle());
     if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
         throw EInOutError(FileInUse);
     }
-    // The converted text stays here until the input holds all of it, so that a failure half way
-    // loses nothing.
+    if (KeyOf(name_) != key_) {
+        throw ForeignTemporaryError(name_);
+    }
+    // The converted text stays here until the input is seen to hold all of it, so that neither a
+    // failure half way nor another program's write loses anything.
     const ReplacementHeld held;
     Check(SetDeleteOnClose(file_.handle(), false));
     done_ = true;
     try {
         CopyInto(file_, original);
         original.Sync();
+        const FileState synced = original.State();
+        FileLayerStep("written back");
+        CheckWrittenBack(file_, original, original, synced);
         original.Close();
     } catch (const EInOutError& e) {
         throw KeptIn(e, name_);
     }
     file_ = File();
-    ::DeleteFileW(Widen(name_).c_str());
+    RemoveIfItIs(name_, key_);
+}
+
+// Nothing to do ahead of PutInPlaceOf, which syncs the text itself and replaces the file at once;
+// a folder needs no sync here. The files of a group go one after another.
+void TemporaryFile::StartStoring() {}
+void TemporaryFile::Settle(InputFile&) {}
+void GroupEnd::Finish() noexcept {}
+
+void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
+    for (std::size_t i = 0; i < count; ++i) {
+        job(i);
+    }
 }
 
 // The system deletes the temporary file however the program ends while it is open, so an

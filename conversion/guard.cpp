@@ -16,10 +16,14 @@ bool Contains(const std::uint8_t* bytes, std::size_t n, std::uint8_t b) {
 
 } // namespace
 
-std::string Describe(Judgement judgement, Direction direction) {
+std::string Describe(Judgement judgement, Direction direction,
+                     std::optional<std::uint64_t> afterText) {
     switch (judgement) {
     case Judgement::NotProgramText:
         return "is not program text";
+    case Judgement::DataAfterText:
+        return "has " + (afterText ? std::to_string(*afterText) + " bytes" : std::string("bytes")) +
+               " after its end-of-text byte 0x1A, which converting drops";
     case Judgement::AlreadyConverted:
         return direction == Direction::CatToFxi ? "looks like FXI text already"
                                                 : "looks like CAT text already";
@@ -53,18 +57,28 @@ void TextJudge::Text(const std::uint8_t* bytes, std::size_t n) {
     }
 }
 
+// Read to the end, so that the bytes the conversion drops are counted.
 bool TextJudge::AfterText(const std::uint8_t* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n && !trailing_; ++i) {
+    std::size_t i = 0;
+    if (!seenEnd_ && n > 0) {
+        seenEnd_ = true; // the end-of-text byte itself
+        i = 1;
+    }
+    afterText_ += n - i;
+    for (; i < n && !trailing_; ++i) {
         trailing_ = bytes[i] != EndOfText;
     }
-    return !trailing_;
+    return true;
 }
 
 Judgement TextJudge::Verdict() const {
-    if (nul_ || trailing_) {
+    if (nul_) {
         return Judgement::NotProgramText;
     }
-    const bool converted =
-        direction_ == Direction::CatToFxi ? lineEnd_ && !markedLineEnd_ : markedLineEnd_;
+    if (trailing_) {
+        return Judgement::DataAfterText;
+    }
+    const bool marked = markedLineEnd_ || last183_; // a 183 as the text's last byte marks its end
+    const bool converted = direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked;
     return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
 }

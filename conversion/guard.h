@@ -8,25 +8,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class Judgement {
     ProgramText,      // fine to convert
-    NotProgramText,   // a NUL byte, or bytes other than 0x1A after the first 0x1A
+    NotProgramText,   // a NUL byte
+    DataAfterText,    // bytes other than 0x1A after the first 0x1A, which the conversion drops
     AlreadyConverted, // CAT->FXI of FXI text, or FXI->CAT of CAT text
 };
 
-// How a judgement reads after a file's name: "is not program text", "looks like FXI text
-// already" (CAT->FXI) or "looks like CAT text already" (FXI->CAT).
-std::string Describe(Judgement judgement, Direction direction);
+// How a judgement reads after a file's name: "is not program text", "has N bytes after its
+// end-of-text byte 0x1A, which converting drops" (with the number where it is known), "looks like
+// FXI text already" (CAT->FXI) or "looks like CAT text already" (FXI->CAT).
+std::string Describe(Judgement judgement, Direction direction,
+                     std::optional<std::uint64_t> afterText = std::nullopt);
 
 // Asked once the converted text is complete and before it replaces the file, for any judgement
 // but ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
 using ConfirmHook = std::function<bool(Judgement)>;
 
 // Judges a file in the same pass that converts it. CAT text puts a newline symbol (183) directly
-// before its line ends and FXI text never does, so a line end with one, or line ends without any,
-// give the direction away. Old editors pad a text with 0x1A bytes after its end, which is fine.
+// before its line ends, and as the last byte of a text whose last line has no line end; FXI text
+// never does, so a marked line end, or line ends without any, give the direction away. Old
+// editors pad a text with 0x1A bytes after its end, which is fine.
 class TextJudge : public TextObserver {
   public:
     explicit TextJudge(Direction direction) : direction_(direction) {}
@@ -34,6 +39,8 @@ class TextJudge : public TextObserver {
     void Text(const std::uint8_t* bytes, std::size_t n) override;
     bool AfterText(const std::uint8_t* bytes, std::size_t n) override;
     Judgement Verdict() const;
+    // The bytes after the end-of-text byte, which the conversion drops.
+    std::uint64_t AfterText() const { return afterText_; }
 
   private:
     Direction direction_;
@@ -42,4 +49,6 @@ class TextJudge : public TextObserver {
     bool lineEnd_ = false;       // any CR or LF
     bool markedLineEnd_ = false; // a CR or LF directly after 183
     bool last183_ = false;       // the previous piece ended with 183
+    bool seenEnd_ = false;       // AfterText has had the end-of-text byte
+    std::uint64_t afterText_ = 0;
 };

@@ -1,8 +1,8 @@
 #include "writebehind.h"
 
 #include "fileio.h"
+#include "signals_posix.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,13 +38,8 @@ void WriteBehind::Written(std::size_t size) {
             wanted_ = written_;
         }
         if (!thread_.joinable()) {
-            // The thread takes no signals: they stay with the thread that handles them.
-            sigset_t all;
-            sigset_t previous;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, &previous);
+            const ThreadsWithoutSignals blocked;
             thread_ = std::thread(&WriteBehind::Run, this);
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         }
         wake_.notify_one();
     }

@@ -6,33 +6,46 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "beep.h"
+#include "codepage.h"
 #include "convert.h"
+#include "convertbytes.h"
+
+#include <optional>
+#include <stdexcept>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 ControlDesign MainButton(std::string_view name, std::string_view caption, int top, int tabOrder) {
-    return {ControlKind::Button, name, caption, 40, top, 177, 25, tabOrder};
+    return {.kind = ControlKind::Button,
+            .name = name,
+            .caption = caption,
+            .left = 40,
+            .top = top,
+            .width = 177,
+            .height = 25,
+            .tabOrder = tabOrder};
 }
 
 const FormDesign Form1Design{
-    "Form1",
-    "Varnel v2",
-    241,
-    104,
-    269,
-    317,
-    WindowFont,
-    {
-        MainButton("Button2", "Help on using this program", 8, 1),
-        MainButton("Button4", "Help on Lists and Matrices", 40, 3),
-        MainButton("Button5", "View Limitations", 72, 4),
-        MainButton("Button6", "Ascii codes Information", 104, 5),
-        MainButton("Button7", "View Source Code", 136, 6),
-        MainButton("Button1", "CAT text -> FXI text", 200, 0),
-        MainButton("Button3", "FXI text -> CAT text", 240, 2),
-    },
+    .name = "Form1",
+    .caption = "Varnel v2",
+    .left = 241,
+    .top = 104,
+    .width = 269,
+    .height = 317,
+    .font = WindowFont,
+    .controls =
+        {
+            MainButton("Button2", "Help on using this program", 8, 1),
+            MainButton("Button4", "Help on Lists and Matrices", 40, 3),
+            MainButton("Button5", "View Limitations", 72, 4),
+            MainButton("Button6", "Ascii codes Information", 104, 5),
+            MainButton("Button7", "View Source Code", 136, 6),
+            MainButton("Button1", "CAT text -> FXI text", 200, 0),
+            MainButton("Button3", "FXI text -> CAT text", 240, 2),
+        },
 };
 
 // The conversion's beep goes to the desktop of the main window.
@@ -75,37 +88,39 @@ TForm1::~TForm1() {
 }
 
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
-    return "The file \"" + file + "\" " + Describe(judgement, direction) + ". Convert it anyway?";
+    return AnywayQuestion("The file \"" + file + "\"", judgement, direction);
 }
 
-// The text is converted; where it does not look like the direction's input, the user is asked
-// before it replaces the file, and No leaves the file as it was.
-void TForm1::Convert(Direction direction, const std::string& file) {
-    ConvertFile(direction, file, [&](Judgement judgement) {
+std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction) {
+    return std::string(subject) + " " + Describe(judgement, direction) + ". Convert it anyway?";
+}
+
+ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
+    return [this, file, direction](Judgement judgement) {
         return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
-    });
+    };
 }
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::CatToFxi, OpenDialog1.FileName);
+        ConvertCatToFxi(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::CatToFxi));
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        Convert(Direction::FxiToCat, OpenDialog1.FileName);
+        ConvertFxiToCat(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::FxiToCat));
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::CatToFxi, file);
+    ConvertCatToFxi(file, Confirm(file, Direction::CatToFxi));
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    Convert(Direction::FxiToCat, file);
+    ConvertFxiToCat(file, Confirm(file, Direction::FxiToCat));
 }
 
 void TForm1::Button2Click() {
@@ -122,4 +137,61 @@ void TForm1::Button6Click() {
 }
 void TForm1::Button7Click() {
     desktop_.ShowWindow(*Form5);
+}
+
+namespace {
+
+std::string ClipboardCaption(std::string_view button) {
+    return "Convert the clipboard: " + std::string(Form1Design.Control(button).caption);
+}
+
+std::string ConversionHint(std::string_view from, std::string_view to) {
+    return "Convert a text file from " + std::string(from) + " to " + std::string(to) +
+           ": click to pick it, or drop it here; or right click to convert the clipboard";
+}
+
+} // namespace
+
+const std::array<TForm1::MenuItem, 2> TForm1::PopupMenu1 = {{
+    {"MenuItem1", ClipboardCaption("Button1"), &TForm1::MenuItem1Click},
+    {"MenuItem2", ClipboardCaption("Button3"), &TForm1::MenuItem2Click},
+}};
+
+const std::array<TForm1::Hint, 2> TForm1::Hints = {{
+    {"Button1", ConversionHint("CAT text", "FXI text")},
+    {"Button3", ConversionHint("FXI text", "CAT text")},
+}};
+
+void TForm1::MenuItem1Click() {
+    ConvertClipboard(Direction::CatToFxi);
+}
+
+void TForm1::MenuItem2Click() {
+    ConvertClipboard(Direction::FxiToCat);
+}
+
+// The editors hand their text over in the system's code page, one character for each byte of the
+// program; those bytes are converted as a file's would be, and the text of the converted bytes
+// takes the old text's place. The question's No and every failure leave the clipboard as it was.
+void TForm1::ConvertClipboard(Direction direction) {
+    const std::u16string text = desktop_.ClipboardText();
+    if (text.empty()) {
+        throw std::runtime_error("The clipboard holds no text.");
+    }
+    const CodePage page(SystemCodePage());
+    std::string bytes;
+    try {
+        bytes = BytesOf(page, text);
+    } catch (const UnmappableCharacter& e) {
+        throw std::runtime_error("The clipboard holds " + std::string(e.what()) +
+                                 "; nothing was converted.");
+    }
+    const std::optional<std::string> converted =
+        ConvertBytes(direction, bytes, [&](Judgement judgement) {
+            return desktop_.Ask(AnywayQuestion("The clipboard", judgement, direction));
+        });
+    if (converted) {
+        desktop_.SetClipboardText(TextOf(page, *converted));
+        MessageBeep();
+    }
 }

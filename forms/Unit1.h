@@ -41,8 +41,29 @@ class TForm1 : public TForm {
     static const std::array<ClickEvent, 7> OnClick;
     static const std::array<DropEvent, 2> OnDragDrop;
 
+    // The window's context menu, opened by a right click anywhere on it, the Menu key or
+    // Shift+F10: its items, top to bottom, and the handler each runs.
+    void MenuItem1Click(); // convert the clipboard from CAT text to FXI text
+    void MenuItem2Click(); // convert the clipboard from FXI text to CAT text
+    struct MenuItem {
+        std::string_view name;
+        std::string caption;
+        void (TForm1::*handler)();
+    };
+    static const std::array<MenuItem, 2> PopupMenu1;
+
+    // The tool tips of the controls that have one.
+    struct Hint {
+        std::string_view control;
+        std::string text;
+    };
+    static const std::array<Hint, 2> Hints;
+
   private:
-    void Convert(Direction direction, const std::string& file);
+    // Asks the user before file is replaced by text that does not look like direction's input; No
+    // leaves the file as it was.
+    ConfirmHook Confirm(const std::string& file, Direction direction);
+    void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;
 };
@@ -50,5 +71,8 @@ class TForm1 : public TForm {
 // The question asked before a file that does not look like the direction's input is replaced:
 // `The file "NAME" looks like FXI text already. Convert it anyway?`
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction);
+// The same question of any subject: `The clipboard looks like FXI text already. Convert it
+// anyway?`
+std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction);
 
 extern TForm1* Form1;

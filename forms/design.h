@@ -37,7 +37,7 @@ enum class Align {
 struct ControlDesign {
     ControlKind kind;
     std::string_view name; // "Button1", "Panel1", "Memo1"
-    std::string_view caption;
+    std::string_view caption{};
     int left, top, width, height; // within the parent's inside
     int tabOrder;                 // among the controls of the same parent, from 0
     std::string_view parent{};    // empty: the window itself
@@ -49,10 +49,10 @@ struct ControlDesign {
 
 struct FormDesign {
     std::string_view name; // "Form1"
-    std::string_view caption;
+    std::string_view caption{};
     int left, top, width, height; // outer place and size
     FontDesign font;
-    std::vector<ControlDesign> controls; // parents before the controls they hold
+    std::vector<ControlDesign> controls{}; // parents before the controls they hold
 
     // The inside of the window at design time, without its frame and caption.
     int ClientWidth() const { return width - 2 * DesignFrameWidth; }

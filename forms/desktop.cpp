@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 
 void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept {
@@ -17,6 +18,12 @@ void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept
     } catch (...) {
         // Nothing is left that could show it; the program goes on.
     }
+}
+
+int RunStartUp(Desktop& desktop, const std::function<int()>& startUp) noexcept {
+    int code = EXIT_FAILURE;
+    RunHandler(desktop, [&] { code = startUp(); });
+    return code;
 }
 
 std::string ApplicationTitle(std::string_view programFile) {

@@ -53,6 +53,11 @@ class Desktop {
     // The default beep that marks a successful conversion.
     virtual void Beep() = 0;
 
+    // The clipboard's text; empty when it holds none.
+    virtual std::u16string ClipboardText() = 0;
+    // Puts text on the clipboard in place of what it held.
+    virtual void SetClipboardText(const std::u16string& text) = 0;
+
   protected:
     ~Desktop() = default;
 };
@@ -60,6 +65,11 @@ class Desktop {
 // Runs an event handler. An exception that escapes it is shown in the error box, with "."
 // appended where the message wants it, and the program goes on.
 void RunHandler(Desktop& desktop, const std::function<void()>& handler) noexcept;
+
+// Runs the program's start-up and its message loop and returns the program's exit code. A failure
+// that escapes, a window that cannot be made say, is shown in the error box as RunHandler shows
+// it, and the program ends with EXIT_FAILURE.
+int RunStartUp(Desktop& desktop, const std::function<int()>& startUp) noexcept;
 
 // The application title, the caption of the error box and the question box: the name of the
 // program file without its folder and without everything from its first point on, its first

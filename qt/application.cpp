@@ -1,8 +1,6 @@
 #include "application.h"
 
 #include "filedialog.h"
-#include "infowindow.h"
-#include "mainwindow.h"
 
 #include <QFont>
 #include <QIcon>
@@ -23,30 +21,14 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 TApplication::~TApplication() {
-    forms_.Clear();
+    DestroyForms();
     Application = nullptr;
-}
-
-std::unique_ptr<QWidget> MakeWindow(TForm1& form) {
-    return std::make_unique<MainWindow>(form);
-}
-
-std::unique_ptr<QWidget> MakeWindow(TInfoForm& form) {
-    return std::make_unique<InfoWindow>(form);
-}
-
-QWidget* TApplication::Window(const TForm& form) const {
-    return forms_.WindowOf(form);
-}
-
-void TApplication::Run(const std::function<void()>& handler) {
-    RunHandler(*this, handler);
 }
 
 bool TApplication::Execute(TOpenDialog& dialog) {
     FileDialog*& made = dialogs_[&dialog];
     if (made == nullptr) {
-        made = new FileDialog(dialog, forms_.Main());
+        made = new FileDialog(dialog, MainForm());
     }
     return made->Execute(dialog);
 }

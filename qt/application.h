@@ -2,43 +2,22 @@
 // message loop, and is the desktop that the handlers of forms/ ask for dialogs and windows.
 #pragma once
 
-#include "desktop.h"
-#include "formset.h"
+#include "formapplication.h"
+#include "infowindow.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QWidget>
-#include <functional>
 #include <map>
-#include <memory>
-#include <vector>
 
 class FileDialog;
-class TForm1;
-class TInfoForm;
 
-// The window that renders each kind of design.
-std::unique_ptr<QWidget> MakeWindow(TForm1& form);
-std::unique_ptr<QWidget> MakeWindow(TInfoForm& form);
-
-class TApplication : public QApplication, public Desktop {
+class TApplication : public QApplication, public FormApplication<QWidget, MainWindow, InfoWindow> {
   public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
     QString Title() const { return title_; }
-
-    // Creates a window and its design-side object, both living until the program ends; the
-    // first one is the main window.
-    template <typename Form> void CreateForm(Form*& reference) {
-        forms_.Create(reference, *this, [](Form& form) { return MakeWindow(form); });
-    }
-
-    // The window made for a design-side object.
-    QWidget* Window(const TForm& form) const;
-
-    // Runs an event handler; an exception it raises is shown in the error box, the one place
-    // where an exception stops, so that none crosses Qt's event loop.
-    void Run(const std::function<void()>& handler);
 
     // The desktop.
     bool Execute(TOpenDialog& dialog) override;
@@ -48,10 +27,11 @@ class TApplication : public QApplication, public Desktop {
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
     void Beep() override;
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
 
   private:
     QString title_;
-    FormSet<QWidget> forms_;
     std::map<const TOpenDialog*, FileDialog*> dialogs_;
 };
 

@@ -5,9 +5,12 @@
 #include "render.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
@@ -42,6 +45,15 @@ MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(th
         button->setAcceptDrops(true);
         button->installEventFilter(this);
     }
+    for (const TForm1::Hint& hint : TForm1::Hints) {
+        controls_->Control(hint.control)->setToolTip(DesignText(hint.text));
+    }
+    PopupMenu1 = new QMenu(this);
+    for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
+        QAction* item = PopupMenu1->addAction(DesignText(TForm1::PopupMenu1[i].caption));
+        item->setObjectName(DesignText(TForm1::PopupMenu1[i].name));
+        item->setData(QVariant::fromValue(i));
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -69,6 +81,37 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return true;
+}
+
+// The item chosen runs once the menu is closed.
+void MainWindow::ShowMenu(const QPoint& at) {
+    if (const QAction* chosen = PopupMenu1->exec(at)) {
+        const auto handler = TForm1::PopupMenu1[chosen->data().value<std::size_t>()].handler;
+        Application->Run([&form = Form, handler] { (form.*handler)(); });
+    }
+}
+
+// A right click. The keyboard's requests are taken as keys (below), alike on every platform: X11
+// sends a context menu event for the Menu key besides the key itself, others the key alone.
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ShowMenu(event->globalPos());
+}
+
+// The Menu key and Shift+F10 open the menu at the focused control; the buttons pass them on.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Menu &&
+        !(event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+    ShowMenu(at->mapToGlobal(at->rect().center()));
 }
 
 // The main window's close box, system menu or Alt+F4 end the program, whatever else is open.

@@ -1,9 +1,11 @@
 // The main window in Qt: the buttons of TForm1's design, connected to its handlers. A local file
-// dropped on a conversion button is converted in that button's direction.
+// dropped on a conversion button is converted in that button's direction. A right click anywhere
+// on the window, the Menu key or Shift+F10 opens its context menu.
 #pragma once
 
 #include <QWidget>
 
+class QMenu;
 class QPushButton;
 class RenderedForm;
 class TForm1;
@@ -20,11 +22,16 @@ class MainWindow : public QWidget {
     QPushButton* Button5;
     QPushButton* Button6;
     QPushButton* Button7;
+    QMenu* PopupMenu1;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void ShowMenu(const QPoint& at);
+
     RenderedForm* controls_;
 };

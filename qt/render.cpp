@@ -41,8 +41,9 @@ RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
 }
 
 QWidget* RenderedForm::Control(std::string_view name) const {
+    const ControlDesign* control = &design_.Control(name); // throws for a name it lacks
     const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [&](const auto& c) { return c.first->name == name; });
+                                    [&](const auto& c) { return c.first == control; });
     return found != controls_.end() ? found->second : nullptr;
 }
 

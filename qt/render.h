@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,9 +27,15 @@ class RenderedForm : public QObject {
   public:
     RenderedForm(QWidget* window, const FormDesign& design);
 
-    // The control of that name, as the kind of widget it was made as.
+    // The control of that name, as the kind of widget it was made as. A name that the design
+    // lacks, or another kind of widget, throws std::logic_error.
     template <typename Widget> Widget* Get(std::string_view name) const {
-        return qobject_cast<Widget*>(Control(name));
+        auto* widget = qobject_cast<Widget*>(Control(name));
+        if (widget == nullptr) {
+            throw std::logic_error(std::string(name) + " is not a " +
+                                   Widget::staticMetaObject.className());
+        }
+        return widget;
     }
     QWidget* Control(std::string_view name) const;
 

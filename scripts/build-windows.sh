@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows edition with MinGW-w64 into build-windows/, runs its tests under Wine,
-# and leaves varnel.exe (when the windows are built), cat2fxi.exe, fxi2cat.exe and the installer
-# varnel-setup.exe in build-windows/dist/. Installs the Debian packages it needs when they are
-# missing.
+# and leaves varnel.exe (when the windows are built), cat2fxi.exe, fxi2cat.exe, the installer
+# varnel-setup.exe and varnel-portable.zip in build-windows/dist/. Installs the Debian packages it
+# needs when they are missing.
 #   scripts/build-windows.sh [--no-tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,21 +11,11 @@ packages=(
   cmake ninja-build googletest
   g++-mingw-w64-x86-64-posix # the POSIX thread model: GoogleTest needs std::thread and friends
   wine wine64 nsis
+  fonts-wine # Wine's own fonts, which the windows are drawn with under Wine
   librsvg2-bin icoutils # the program's icon, made from its drawing
   xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh --packages "${packages[@]}"
 
 dir=build-windows
 jobs=$(nproc)

@@ -23,7 +23,7 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-program=("$build/app/varnel")
+program=("$build/qt/varnel")
 if [ -e "$build/win32/varnel.exe" ]; then
   prefix=$(realpath -m "$build/wine-screenshot")
   trap 'kill $app $wm $xvfb 2>/dev/null || true; WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT

@@ -6,4 +6,4 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF \
   >/dev/null
 cmake --build build -j "$(nproc)" --target varnel
-exec build/app/varnel
+exec build/qt/varnel

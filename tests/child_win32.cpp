@@ -6,12 +6,27 @@
 //                               the error code.
 //   test_child die FILE         converts FILE from CAT text to FXI text and ends abruptly once
 //                               the converted text is complete, before it replaces FILE.
+//   test_child die-written-back FILE
+//                               the same, once the converted text is written back into FILE (a
+//                               file with more than one name), before that is checked.
 #include "convert.h"
 #include "errors.h"
 #include "utf16.h"
 
 #include <string>
 #include <windows.h>
+
+namespace {
+
+const char* dieAt = nullptr; // the step of the file layer at which the process ends
+
+} // namespace
+
+extern "C" void VarnelFileStep(const char* step) {
+    if (dieAt != nullptr && std::string(step) == dieAt) {
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+    }
+}
 
 namespace {
 
@@ -49,6 +64,10 @@ int wmain(int argc, wchar_t** argv) {
         } catch (const EInOutError& e) {
             return e.ErrorCode();
         }
+    }
+    if (mode == L"die-written-back") {
+        dieAt = "written back";
+        ConvertCatToFxi(Narrow(argv[2]));
     }
     if (mode == L"die") {
         ConvertFile(Direction::CatToFxi, Narrow(argv[2]), [](Judgement) -> bool {

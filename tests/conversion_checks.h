@@ -36,10 +36,8 @@ inline Bytes Converted(Direction direction, const Bytes& text) {
     return sink.bytes;
 }
 
-// Expects convert to fail with code and message, and the folder to hold just what it held.
-template <typename F>
-void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
-    const auto before = dir.Names();
+// Expects convert to fail with code and message, without the beep of success.
+template <typename F> void ExpectError(F convert, int code, const std::string& message) {
     const BeepCounter beeps;
     try {
         convert();
@@ -48,8 +46,15 @@ void ExpectFailure(F convert, int code, const std::string& message, const TempDi
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(std::string(e.what()), message);
     }
-    EXPECT_EQ(dir.Names(), before);
     EXPECT_EQ(beeps.count(), 0);
+}
+
+// The same, and the folder to hold just what it held.
+template <typename F>
+void ExpectFailure(F convert, int code, const std::string& message, const TempDir& dir) {
+    const auto before = dir.Names();
+    ExpectError(convert, code, message);
+    EXPECT_EQ(dir.Names(), before);
 }
 
 // After conversions from CAT text raced on dir/p.txt, which held RaceSample, and ended with

@@ -52,12 +52,15 @@ Judgement ModelJudgement(Direction direction, const Bytes& bytes) {
     const Bytes text(bytes.begin(), eot);
     const auto lineEnd = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
     bool marked = false;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        marked = marked || (text[i] == NewlineSymbol && lineEnd(text[i + 1]));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        marked =
+            marked || (text[i] == NewlineSymbol && (i + 1 == text.size() || lineEnd(text[i + 1])));
     }
-    if (std::find(text.begin(), text.end(), 0) != text.end() ||
-        std::any_of(eot, bytes.end(), [](std::uint8_t b) { return b != EndOfText; })) {
+    if (std::find(text.begin(), text.end(), 0) != text.end()) {
         return Judgement::NotProgramText;
+    }
+    if (std::any_of(eot, bytes.end(), [](std::uint8_t b) { return b != EndOfText; })) {
+        return Judgement::DataAfterText;
     }
     const bool lines = std::any_of(text.begin(), text.end(), lineEnd);
     const bool converted = direction == Direction::CatToFxi ? lines && !marked : marked;

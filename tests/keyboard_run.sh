@@ -9,19 +9,8 @@ set -eu
 exe=$1
 test_child=$2
 shift 2
-command -v xdotool >/dev/null || {
-  echo "xdotool is missing: skipped"
-  exit 77
-}
-work=$(mktemp -d)
-app=
-holder=
-trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() {
-  echo "keyboard run: $*" >&2
-  exit 1
-}
+name="keyboard run"
+. "$(dirname "$0")/wine_desktop.sh"
 windows_name() { printf 'Z:%s' "$1" | tr / '\\'; }
 bytes() { od -An -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
@@ -68,18 +57,10 @@ prog=$work/prog.txt
 printf '2\207A\267\r\n' >"$prog"
 held=$work/held.txt
 printf '2A\r\n' >"$held"
-# Another program holds it open for writing until its standard input ends.
-mkfifo "$work/hold"
-"$@" "$test_child" write "$(windows_name "$held")" <"$work/hold" >"$work/holding" 2>/dev/null &
-holder=$!
-exec 7>"$work/hold"
-for _ in $(seq 600); do
-  [ -s "$work/holding" ] && break
-  sleep 0.05
-done
-[ -s "$work/holding" ] || fail "test_child did not open $held"
+# Another program holds it open for writing.
+hold write "$(windows_name "$held")" "$@"
 
-"$@" "$exe" "$(windows_name "$prog")" >/dev/null 2>&1 &
+"$@" "$exe" "$(windows_name "$prog")" >/dev/null 2>&1 7>&- &
 app=$!
 
 # CAT text -> FXI text has the focus; the dialog offers the file of the command line.
@@ -100,7 +81,7 @@ keys Open Return
 keys varnel Return
 gone varnel
 holds "$held" "50 65 13 10"
-exec 7>&-
+release
 
 # Tab on to "Help on Lists and Matrices", shown modally; Escape closes it again.
 keys "Varnel v2" Tab space

@@ -60,11 +60,12 @@ struct Pipe {
     HANDLE read = nullptr, write = nullptr;
 };
 
-// Starts program with the three standard handles; the parent's ends must not be inheritable.
-// Children started at once from several threads inherit each other's pipe ends as well, which
-// only delays the end of their output until all of them have ended.
+// Starts program with the three standard handles, in folder (or this program's current folder
+// where it is empty); the parent's ends must not be inheritable. Children started at once from
+// several threads inherit each other's pipe ends as well, which only delays the end of their
+// output until all of them have ended.
 HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE in,
-             HANDLE out, HANDLE err) {
+             HANDLE out, HANDLE err, const std::string& folder = {}) {
     std::wstring line = Quoted(Widen(program));
     for (const std::string& arg : args) {
         line += L" " + Quoted(Widen(arg));
@@ -76,8 +77,9 @@ HANDLE Start(const std::string& program, const std::vector<std::string>& args, H
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info{};
+    const std::wstring current = Widen(folder);
     if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          nullptr, &startup, &info)) {
+                          current.empty() ? nullptr : current.c_str(), &startup, &info)) {
         throw std::runtime_error("cannot start " + program);
     }
     ::CloseHandle(info.hThread);
@@ -103,12 +105,12 @@ std::string BuiltProgram(const std::string& relative) {
 }
 
 Output RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const Bytes& input) {
+                  const Bytes& input, const std::string& folder) {
     Pipe in, out, err;
     ::SetHandleInformation(in.write, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(out.read, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(err.read, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE process = Start(program, args, in.read, out.write, err.write);
+    const HANDLE process = Start(program, args, in.read, out.write, err.write, folder);
     in.CloseRead();
     out.CloseWrite();
     err.CloseWrite();

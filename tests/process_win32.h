@@ -15,9 +15,10 @@ struct Output {
     std::string err;
 };
 
-// Runs program with args and input on standard input; waits for it to end.
+// Runs program with args and input on standard input, in folder where one is given; waits for it
+// to end.
 Output RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const Bytes& input = {});
+                  const Bytes& input = {}, const std::string& folder = {});
 
 // Runs program with standard input read from the file in and standard output appended to the
 // file out, which may be the same file.

@@ -51,6 +51,16 @@ int InChild(const std::function<int()>& body);
 int ConvertInChild(
     const std::function<void()>& convert, const std::function<void()>& before = [] {});
 
+// Makes action run, while it exists, where the file layer reaches step (see FileLayerStep): the
+// test stands in there for another program.
+class AtStep {
+  public:
+    AtStep(const char* step, std::function<void()> action);
+    ~AtStep();
+    AtStep(const AtStep&) = delete;
+    AtStep& operator=(const AtStep&) = delete;
+};
+
 // Counts the beeps of successful conversions while it exists.
 class BeepCounter {
   public:

@@ -3,6 +3,9 @@
 
 #include "beep.h"
 
+#include <string>
+#include <utility>
+
 Bytes B(std::initializer_list<int> values) {
     Bytes bytes;
     for (const int v : values) {
@@ -30,4 +33,24 @@ BeepCounter::~BeepCounter() {
 
 int BeepCounter::count() const {
     return beeps;
+}
+
+namespace {
+std::string hookedStep;
+std::function<void()> hookedAction;
+} // namespace
+
+extern "C" void VarnelFileStep(const char* step) {
+    if (hookedAction && hookedStep == step) {
+        hookedAction();
+    }
+}
+
+AtStep::AtStep(const char* step, std::function<void()> action) {
+    hookedStep = step;
+    hookedAction = std::move(action);
+}
+
+AtStep::~AtStep() {
+    hookedAction = nullptr;
 }

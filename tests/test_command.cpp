@@ -2,11 +2,16 @@
 #include "conversion_checks.h"
 #include "encoded_text.h"
 #include "support.h"
+#include "version.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +32,23 @@ Result Shell(const std::string& command, const Bytes& input = {}) {
     const Bytes err = ReadBytes(io / "err");
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()),
             std::string(err.begin(), err.end())};
+}
+
+std::vector<std::string> ListOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes Repeated(const Bytes& piece, std::size_t times) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < times; ++i) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
 }
 
 const std::string cat2fxi = CAT2FXI;
@@ -127,6 +149,116 @@ TEST(Commands, LeaveTheWrongFileAloneUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / "odd.txt"), B({'2', 0, 13, 10}));
     // The filter converts without a check.
     EXPECT_EQ(B(Shell(fxi2cat, B({'A', 183, 10})).out), B({'A', 183, 183, 10}));
+}
+
+TEST(Commands, ConvertManyFilesAsEachWouldBeAlone) {
+    const TempDir dir;
+    const Bytes cat = B({135, 183, 10});
+    const Bytes fxi = B({222, 10});
+    ASSERT_EQ(::mkdir((dir / "a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "b").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "full").c_str(), 0755), 0);
+    const bool small =
+        RunningAsRoot() && ::mount("tmpfs", (dir / "full").c_str(), "tmpfs", 0, "size=64k") == 0;
+    for (const char* name : {"a/1.txt", "b/2.txt", "a/3.txt", "b/locked.txt"}) {
+        WriteBytes(dir / name, cat);
+    }
+    WriteBytes(dir / "a/fxi.txt", fxi);
+    // Its converted copy does not fit beside it.
+    const Bytes big = Repeated(cat, 14'000);
+    WriteBytes(dir / "full/big.txt", small ? big : cat);
+    // Held as a conversion under way holds it.
+    const int locked = ::open((dir / "b/locked.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    const Result r = Shell("cd " + dir.path() + " && " + cat2fxi +
+                           " a/1.txt a/fxi.txt a/missing.txt b/locked.txt full/big.txt b/2.txt "
+                           "a/3.txt");
+    ::close(locked);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: a/fxi.txt: looks like FXI text already; not converted (use --force "
+                     "to convert anyway).\n"
+                     "cat2fxi: a/missing.txt: File not found.\n"
+                     "cat2fxi: b/locked.txt: I/O error 32.\n" +
+                         std::string(small ? "cat2fxi: full/big.txt: Disk full.\n" : ""));
+    for (const char* name : {"a/1.txt", "b/2.txt", "a/3.txt"}) {
+        EXPECT_EQ(ReadBytes(dir / name), fxi) << name;
+    }
+    EXPECT_EQ(ReadBytes(dir / "a/fxi.txt"), fxi);
+    EXPECT_EQ(ReadBytes(dir / "b/locked.txt"), cat);
+    EXPECT_EQ(ReadBytes(dir / "full/big.txt"), small ? big : fxi);
+    EXPECT_EQ(ListOf(dir / "a"), (std::vector<std::string>{"1.txt", "3.txt", "fxi.txt"}));
+    EXPECT_EQ(ListOf(dir / "b"), (std::vector<std::string>{"2.txt", "locked.txt"}));
+    EXPECT_EQ(ListOf(dir / "full"), std::vector<std::string>{"big.txt"});
+    if (small) {
+        ::umount((dir / "full").c_str());
+    }
+}
+
+std::string Numbered(int i) {
+    std::string name = std::to_string(i);
+    name += ".txt";
+    return name;
+}
+
+TEST(Commands, ConvertMoreFilesThanAGroupHolds) {
+    const TempDir dir;
+    std::string line = cat2fxi;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = dir / Numbered(i);
+        WriteBytes(name, B({'0' + i % 10, 135, 183, 10}));
+        line += " " + name;
+    }
+    ASSERT_EQ(::link((dir / "0.txt").c_str(), (dir / "again.txt").c_str()), 0);
+    const Result r = Shell(line + " " + dir / "again.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "again.txt" + ": same file as " + dir / "0.txt" +
+                         "; converted once\n");
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(ReadBytes(dir / Numbered(i)), B({'0' + i % 10, 222, 10}));
+    }
+    EXPECT_EQ(dir.Names().size(), 301u);
+}
+
+TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
+    const TempDir dir;
+    WriteBytes(dir / "fxi.txt", B({'2', 222, 'A', 13, 10}));
+    ASSERT_EQ(::link((dir / "fxi.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+    WriteBytes(dir / "padded.txt", B({135, 183, 10, 26, 'G', 'I', 'F', 26}));
+    WriteBytes(dir / "p.txt", B({135, 183, 10}));
+    WriteBytes(dir / "p.txtcontmp", B({222, 10}));
+    const Result r =
+        Shell("cd " + dir.path() + " && " + cat2fxi + " fxi.txt hard.txt padded.txt p.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: fxi.txt: looks like FXI text already; not converted (use --force to "
+                     "convert anyway).\n"
+                     "cat2fxi: hard.txt: same file as fxi.txt; not converted\n"
+                     "cat2fxi: padded.txt: has 4 bytes after its end-of-text byte 0x1A, which "
+                     "converting drops; not converted (use --force to convert anyway).\n"
+                     "cat2fxi: p.txt: p.txtcontmp is there from an earlier conversion; if that "
+                     "was interrupted, it holds the whole converted text. Move it away or delete "
+                     "it, then convert again.\n");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({135, 183, 10}));
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B({222, 10}));
+}
+
+TEST(Commands, SayWhenASetIdBitCouldNotBeKept) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs a file of another user";
+    }
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    WriteBytes(dir / "p.txt", B({135, 183, 10}));
+    ASSERT_EQ(::chown((dir / "p.txt").c_str(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 04766), 0);
+    // Another user, who may write the file but not set its mode.
+    const Result r =
+        Shell("setpriv --reuid=4322 --regid=4322 --clear-groups " + cat2fxi + " " + dir / "p.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "p.txt" + ": set-user-id bit could not be kept.\n");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B({222, 10}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0766u);
 }
 
 TEST(Commands, ConvertAFileNamedTwiceOnce) {

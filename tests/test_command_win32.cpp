@@ -61,6 +61,21 @@ TEST(Commands, TakeUnicodeFileNamesAndReportThemInUtf8) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Prüfung ∑ 例.txt", "nur lesen.txt"}));
 }
 
+TEST(Commands, TakeBareNamesInTheCurrentFolderAndNameFilesAsGiven) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", B({'2', 135, 'A', 183, 13, 10}));
+    WriteBytes(dir / "left.txt", B({135}));
+    WriteBytes(dir / "left.txtcontmp", B({222}));
+    const Output r = RunProgram(cat2fxi, {"prog.txt", "missing.txt", "left.txt"}, {}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: missing.txt: File not found.\r\n"
+                     "cat2fxi: left.txt: left.txtcontmp is there from an earlier conversion; if "
+                     "that was interrupted, it holds the whole converted text. Move it away or "
+                     "delete it, then convert again.\r\n");
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"left.txt", "left.txtcontmp", "prog.txt"}));
+}
+
 TEST(Commands, OptionsAndUsageErrors) {
     const Output help = RunProgram(cat2fxi, {"--help"});
     EXPECT_EQ(help.status, 0);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,10 +16,14 @@
 
 namespace {
 
-mode_t ModeOf(const std::string& name) {
+struct stat StatOf(const std::string& name) {
     struct stat st {};
-    EXPECT_EQ(::lstat(name.c_str(), &st), 0);
-    return st.st_mode;
+    EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+    return st;
+}
+
+mode_t ModeOf(const std::string& name) {
+    return StatOf(name).st_mode;
 }
 
 TEST(Messages, ErrorCodesHaveTheirMessages) {
@@ -108,24 +113,52 @@ TEST(InPlace, ConvertsALargeFileInFull) {
     EXPECT_EQ(ReadBytes(dir / "big.txt"), text);
 }
 
-TEST(InPlace, ReplacesALeftoverTemporaryFile) {
-    const TempDir dir;
-    WriteBytes(dir / "p.txt", CatSample);
-    WriteBytes(dir / "p.txtcontmp", Bytes(100'000, 'x'), 0444);
-    ConvertCatToFxi(dir / "p.txt");
-    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+TEST(InPlace, RefusesTheFileWhereItsTemporaryNameIsTakenAndLeavesBoth) {
+    // A leftover may be the only whole copy of an interrupted write-back; a link or a folder
+    // planted there is not this conversion's to remove either.
+    const std::function<void(const TempDir&)> plant[] = {
+        [](const TempDir& dir) { WriteBytes(dir / "p.txtcontmp", Bytes(100'000, 'x'), 0444); },
+        [](const TempDir& dir) {
+            WriteBytes(dir / "victim", B("precious"));
+            ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "p.txtcontmp").c_str()), 0);
+        },
+        [](const TempDir& dir) {
+            ASSERT_EQ(::symlink("nowhere", (dir / "p.txtcontmp").c_str()), 0);
+        },
+        [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "p.txtcontmp").c_str(), 0755), 0); },
+    };
+    for (const auto& planted : plant) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        planted(dir);
+        const struct stat before = StatOf(dir / "p.txtcontmp");
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
+                      dir / "p.txtcontmp" +
+                          " is there from an earlier conversion; if that was interrupted, it "
+                          "holds the whole converted text. Move it away or delete it, then "
+                          "convert again",
+                      dir);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+        const struct stat after = StatOf(dir / "p.txtcontmp");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (Exists(dir / "victim")) {
+            EXPECT_EQ(ReadBytes(dir / "victim"), B("precious"));
+        }
+    }
 }
 
-TEST(InPlace, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
+TEST(InPlace, TheTemporaryFileHasNoNameUntilItsTextIsComplete) {
     const TempDir dir;
-    WriteBytes(dir / "p.txt", CatSample);
-    WriteBytes(dir / "victim", B("precious"));
-    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "p.txtcontmp").c_str()), 0);
-    ConvertCatToFxi(dir / "p.txt");
-    EXPECT_EQ(ReadBytes(dir / "victim"), B("precious"));
-    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "victim"}));
+    WriteBytes(dir / "p.txt", OddSample);
+    std::vector<std::string> during;
+    ConvertFile(Direction::CatToFxi, dir / "p.txt", [&](Judgement) {
+        during = dir.Names();
+        return true;
+    });
+    // So a conversion killed now leaves no part of a text behind.
+    EXPECT_EQ(during, std::vector<std::string>{"p.txt"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
 TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {

@@ -5,6 +5,8 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "codepage.h"
+#include "formapplication.h"
 #include "sources.h"
 
 #include <filesystem>
@@ -30,7 +32,7 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
 
 // A desktop that plays the user: it confirms the file it is given in the file dialog, answers
 // every question the same way, and records what it was asked to show.
-class RecordingDesktop : public Desktop {
+template <typename Base = Desktop> class Recording : public Base {
   public:
     bool Execute(TOpenDialog& dialog) override {
         if (choose.empty()) {
@@ -48,12 +50,20 @@ class RecordingDesktop : public Desktop {
     void ShowModal(TForm&) override {}
     void CloseWindow(TForm&) override {}
     void Beep() override { ++beeps; }
+    std::u16string ClipboardText() override { return clipboard; }
+    void SetClipboardText(const std::u16string& text) override {
+        clipboard = text;
+        ++clipboardWrites;
+    }
 
+    std::u16string clipboard;
+    int clipboardWrites = 0;
     std::string choose;
     bool answer = false;
     std::vector<std::string> errors, questions;
     int beeps = 0;
 };
+using RecordingDesktop = Recording<>;
 
 class Designs : public ::testing::Test {
   protected:
@@ -100,11 +110,93 @@ TEST_F(Designs, EveryControlHasAUniqueNameAPlaceInItsParentAndATabOrder) {
     }
 }
 
+// The front ends connect the main window's handlers to its controls by name: each button has one
+// click handler, and each control that takes drops is a button.
+TEST_F(Designs, TheMainWindowsHandlersNameItsButtons) {
+    std::multiset<std::string_view> clicked, buttons;
+    for (const TForm1::ClickEvent& event : TForm1::OnClick) {
+        clicked.insert(event.control);
+    }
+    for (const ControlDesign& control : form1.Design.controls) {
+        if (control.kind == ControlKind::Button) {
+            buttons.insert(control.name);
+        }
+    }
+    EXPECT_EQ(clicked, buttons);
+    for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
+        EXPECT_EQ(form1.Design.Control(event.control).kind, ControlKind::Button) << event.control;
+    }
+}
+
 TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
     RunHandler(desktop, [] { throw std::runtime_error("File not found"); });
     RunHandler(desktop, [] { throw std::runtime_error("Done."); });
     RunHandler(desktop, [] {});
     EXPECT_EQ(desktop.errors, (std::vector<std::string>{"File not found.", "Done."}));
+}
+
+// A front end that renders nothing: its windows note the forms they are made for, in order, and
+// the window of the form named failing cannot be made.
+struct FakeWindow {
+    explicit FakeWindow(const TForm& form) {
+        if (form.Design.name == failing) {
+            throw std::runtime_error("Cannot make the window");
+        }
+        made.push_back(form.Design.name);
+    }
+    virtual ~FakeWindow() = default;
+    static inline std::vector<std::string_view> made;
+    static inline std::string_view failing;
+};
+struct FakeMainWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+struct FakeInfoWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+using FakeApplication = Recording<FormApplication<FakeWindow, FakeMainWindow, FakeInfoWindow>>;
+
+// The six forms are made in their order, each with its window; FormN points to its form only
+// while both exist.
+TEST(FormApplication, MakesTheFormsInOrderAndPublishesEachOnlyWhileItsWindowExists) {
+    FakeWindow::made.clear();
+    {
+        FakeApplication application;
+        application.CreateForms();
+        EXPECT_EQ(FakeWindow::made, (std::vector<std::string_view>{"Form1", "Form2", "Form3",
+                                                                   "Form4", "Form5", "Form6"}));
+        EXPECT_EQ(application.MainForm(), application.Window(*Form1));
+        EXPECT_NE(application.Window(*Form6), nullptr);
+    }
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Form6, nullptr);
+
+    FakeWindow::failing = "Form4";
+    {
+        FakeApplication application;
+        EXPECT_THROW(application.CreateForms(), std::runtime_error);
+        EXPECT_NE(Form3, nullptr);
+        EXPECT_EQ(Form4, nullptr);
+        EXPECT_EQ(Form5, nullptr);
+    }
+    FakeWindow::failing = {};
+    EXPECT_EQ(Form1, nullptr);
+}
+
+// Start-up that fails, where a window cannot be made, ends in the error box with EXIT_FAILURE;
+// start-up that runs returns its message loop's code.
+TEST(StartUp, AFailureEndsTheProgramInTheErrorBox) {
+    FakeWindow::failing = "Form4";
+    FakeApplication application;
+    const int failed = RunStartUp(application, [&] {
+        application.CreateForms();
+        return EXIT_SUCCESS;
+    });
+    FakeWindow::failing = {};
+    EXPECT_EQ(failed, EXIT_FAILURE);
+    EXPECT_EQ(application.errors, std::vector<std::string>{"Cannot make the window."});
+    EXPECT_EQ(RunStartUp(application, [] { return 3; }), 3);
+    EXPECT_EQ(application.errors.size(), 1U);
 }
 
 using Bytes = std::vector<char>;
@@ -334,6 +426,63 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
         EXPECT_FALSE(source.text.empty()) << source.name;
     }
     EXPECT_EQ(embedded, shown);
+}
+
+// The clipboard's text is converted as a file's would be, through the system's code page, by
+// both items of the main window's context menu: text that does not look like the direction's
+// input only after the question's Yes, and the clipboard left as it was by No or by text that
+// cannot be converted.
+TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
+    const CodePage page(SystemCodePage());
+    const auto text = [&](std::initializer_list<int> bytes) {
+        std::string chars;
+        for (const int byte : bytes) {
+            chars.push_back(char(byte));
+        }
+        return TextOf(page, chars);
+    };
+    const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
+                                   std::to_string(SystemCodePage()) +
+                                   " has no byte for; nothing was converted.";
+    const struct {
+        void (TForm1::*click)();
+        std::u16string before, converted;
+        std::string question, error; // empty: none
+    } cases[] = {
+        // The text ends at its first 0x1A; padding after it is fine.
+        {&TForm1::MenuItem1Click, text({'2', 135, 'A', 183, 13, 10, 26, 26}),
+         text({'2', 222, 'A', 13, 10}), "", ""},
+        {&TForm1::MenuItem2Click, text({'2', 222, 'A', 13, 10}), text({'2', 135, 'A', 183, 13, 10}),
+         "", ""},
+        {&TForm1::MenuItem1Click, text({'2', 222, 'A', 13, 10}), text({'2', 244, 'A', 13, 10}),
+         "The clipboard looks like FXI text already. Convert it anyway?", ""},
+        {&TForm1::MenuItem2Click, text({'2', 135, 'A', 183, 13, 10}),
+         text({'2', 157, 'A', 183, 183, 13, 10}),
+         "The clipboard looks like CAT text already. Convert it anyway?", ""},
+        {&TForm1::MenuItem1Click, u"", u"", "", "The clipboard holds no text."},
+        {&TForm1::MenuItem2Click, u"2\u2192A\r\n", u"", "", unmappable},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.question.empty() ? c.error : c.question) +
+                         (yes ? ", yes" : ", no"));
+            desktop.clipboard = c.before;
+            desktop.clipboardWrites = 0;
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.errors.clear();
+            desktop.beeps = 0;
+            RunHandler(desktop, [&] { (form1.*c.click)(); });
+            const bool converted = c.error.empty() && (yes || c.question.empty());
+            EXPECT_EQ(desktop.clipboard, converted ? c.converted : c.before);
+            EXPECT_EQ(desktop.clipboardWrites, converted ? 1 : 0);
+            EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
+            EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.question});
+            EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.error});
+        }
+    }
 }
 
 } // namespace

@@ -36,7 +36,7 @@ class PiecewiseText : public RewindableSource {
 };
 
 struct InMemory {
-    TextConversion conversion;
+    TextEncoding encoding;
     Bytes bytes;
 };
 
@@ -48,8 +48,9 @@ InMemory ConvertInMemory(Direction direction, const Bytes& text,
         sink.bytes.clear();
         return sink;
     };
-    const TextConversion conversion = ConvertText(direction, source, fresh, page, "p.txt");
-    return {conversion, sink.bytes};
+    TextJudge judge(direction);
+    const TextEncoding encoding = ConvertText(direction, source, fresh, judge, page);
+    return {encoding, sink.bytes};
 }
 
 const auto NotAsked = [](Judgement judgement) {
@@ -90,7 +91,7 @@ TEST(Encodings, EachFileIsConvertedInItsOwnEncodingBothWaysAndBackToTheByte) {
         for (const std::vector<std::size_t>& pieces :
              {std::vector<std::size_t>{1}, {2}, {3}, {5, 1}, {SIZE_MAX}}) {
             const InMemory r = ConvertInMemory(Cat, catText, pieces, page);
-            EXPECT_EQ(r.conversion.encoding, encoding);
+            EXPECT_EQ(r.encoding, encoding);
             EXPECT_EQ(r.bytes, fxiText) << "in pieces of " << pieces[0];
             EXPECT_EQ(ConvertInMemory(Fxi, fxiText, pieces, page).bytes, catText);
         }
@@ -131,7 +132,7 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
             const InMemory r = ConvertInMemory(Cat, c.text, {piece});
-            EXPECT_EQ(r.conversion.encoding, c.expected)
+            EXPECT_EQ(r.encoding, c.expected)
                 << ::testing::PrintToString(Bytes(c.text.begin(), c.text.begin() + 8))
                 << " in pieces of " << piece;
             if (c.expected == Single) {
@@ -177,7 +178,7 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
             const std::string codePage = c.what.find("character") != std::string::npos
                                              ? ", which code page 1252 has no byte for"
                                              : "";
-            EXPECT_EQ(e.what(), file + ": " + c.what + codePage + "; not converted");
+            EXPECT_EQ(e.what(), c.what + codePage + "; not converted");
         }
         EXPECT_EQ(ReadBytes(file), c.text);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});

@@ -76,13 +76,28 @@ TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
-TEST(InPlace, ReplacesALeftoverTemporaryFile) {
-    const TempDir dir;
-    WriteBytes(dir / "p.txt", CatSample);
-    WriteBytes(dir / "p.txtcontmp", B("left over from an earlier run"), 0444);
-    ConvertCatToFxi(dir / "p.txt");
-    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+// The refusal of a file whose temporary file is there already, after the temporary's name.
+const std::string LeftoverMessage =
+    " is there from an earlier conversion; if that was interrupted, it holds the whole converted "
+    "text. Move it away or delete it, then convert again";
+
+TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {
+    for (const char* kind : {"file", "read-only file", "folder"}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const std::string leftover = dir / "p.txtcontmp";
+        if (kind == std::string("folder")) {
+            ASSERT_TRUE(::CreateDirectoryW(Widen(leftover).c_str(), nullptr));
+        } else {
+            WriteBytes(leftover, FxiSample, kind == std::string("file") ? 0644 : 0444);
+        }
+        ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183, leftover + LeftoverMessage,
+                      dir);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << kind;
+        if (kind != std::string("folder")) {
+            EXPECT_EQ(ReadBytes(leftover), FxiSample) << kind;
+        }
+    }
 }
 
 TEST(InPlace, RefusesAReadOnlyFileBeforeWritingAnything) {
@@ -187,6 +202,19 @@ TEST(Sharing, ConversionsRacingOnOneFileNeverSplitIt) {
     ExpectConvertedInTurn(statuses, dir);
 }
 
+TEST(Sharing, TheFileStaysLockedUntilItIsReplaced) {
+    // Another conversion that starts once the converted file is closed, just before it takes the
+    // file's place, fails at once instead of finding the temporary file in its way.
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    int other = -1;
+    const AtStep second("replacing", [&] { other = RunChild({"convert", dir / "p.txt"}).status; });
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(other, 32);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
@@ -196,6 +224,74 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
     EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
+TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
+    // Another program takes the converted file away in the moment between its closing and its
+    // replacing the input, and puts its own under that name, or nothing.
+    for (const bool planted : {false, true}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const AtStep swapper("replacing", [&] {
+            ASSERT_TRUE(
+                ::MoveFileW(Widen(dir / "p.txtcontmp").c_str(), Widen(dir / "away").c_str()));
+            if (planted) {
+                WriteBytes(dir / "p.txtcontmp", B("not converted"));
+            }
+        });
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    planted ? "I/O error 32; " + dir / "p.txt" +
+                                  " was replaced by a file this conversion did not write"
+                            : "I/O error 32; " + dir / "p.txtcontmp" +
+                                  " is not the file this conversion wrote, so nothing was put in "
+                                  "place");
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), planted ? B("not converted") : CatSample);
+        EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt"}));
+    }
+}
+
+TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    DWORD writing = 0;
+    const AtStep other("written back", [&] {
+        // Writing is refused while the text is written back; the file's times are not.
+        const HANDLE writer =
+            ::CreateFileW(Widen(dir / "q.txt").c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        writing = writer == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (writer != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(writer);
+        }
+        const HANDLE toucher = ::CreateFileW(Widen(dir / "q.txt").c_str(), FILE_WRITE_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(toucher, INVALID_HANDLE_VALUE);
+        const FILETIME past{0, 0x01d00000}; // in 2014
+        EXPECT_TRUE(::SetFileTime(toucher, nullptr, nullptr, &past));
+        ::CloseHandle(toucher);
+    });
+    ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                "I/O error 32; the converted text is kept in " + dir / "p.txtcontmp");
+    EXPECT_EQ(writing, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
+}
+
+TEST(WriteBack, AKilledWriteBackLeavesTheWholeTextWhichTheNextConversionKeeps) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Widen(dir / "q.txt").c_str(), Widen(dir / "p.txt").c_str(), nullptr));
+    EXPECT_EQ(RunChild({"die-written-back", dir / "p.txt"}).status, 3);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
+                dir / "p.txtcontmp" + LeftoverMessage);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), FxiSample);
 }
 
 // The folder of the small file system of that name mounted for the tests, or nothing.
@@ -226,13 +322,7 @@ TEST(InPlace, AFullDiskIsReportedAndLeavesTheFolderAsItWas) {
     }
     const std::string file = *small + "/full.txt";
     WriteBytes(file, Bytes(40'000, 'A'));
-    try {
-        ConvertFxiToCat(file);
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_STREQ(e.what(), "Disk full");
-    }
+    ExpectError([&] { ConvertFxiToCat(file); }, 101, "Disk full");
     EXPECT_EQ(ReadBytes(file), Bytes(40'000, 'A'));
     EXPECT_FALSE(Exists(file + "contmp"));
     ::DeleteFileW(Widen(file).c_str());
@@ -259,14 +349,8 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
     WriteBytes(file, text);
     ASSERT_TRUE(::CreateHardLinkW(Widen(link).c_str(), Widen(file).c_str(), nullptr));
     WriteBytes(filler, Bytes(FreeSpace(*small) - 40 * 1024, 0));
-    try {
-        ConvertFxiToCat(file);
-        ADD_FAILURE() << "the file grew past the disk";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_EQ(std::string(e.what()),
-                  "Disk full; the converted text is kept in " + file + "contmp");
-    }
+    ExpectError([&] { ConvertFxiToCat(file); }, 101,
+                "Disk full; the converted text is kept in " + file + "contmp");
     EXPECT_TRUE(ReadBytes(file + "contmp") == converted);
     for (const std::string& name : {file, link, filler, file + "contmp"}) {
         ::DeleteFileW(Widen(name).c_str());

@@ -21,6 +21,7 @@ TEST(Guard, JudgesTheTextWhateverPiecesItIsReadIn) {
     constexpr auto Fxi = Direction::FxiToCat;
     constexpr auto Fine = Judgement::ProgramText;
     constexpr auto Odd = Judgement::NotProgramText;
+    constexpr auto After = Judgement::DataAfterText;
     constexpr auto Converted = Judgement::AlreadyConverted;
     const struct {
         Direction direction;
@@ -38,12 +39,16 @@ TEST(Guard, JudgesTheTextWhateverPiecesItIsReadIn) {
         {Fxi, B({'A', 183, 'B', 10}), Fine},
         {Fxi, B({'A', 10, 'B', 183, 13, 10}), Converted},
         {Fxi, B({'A', 183, 13}), Converted},
+        {Fxi, B({'A', 135, 'B', 183}), Converted}, // a last line without a line end
+        {Fxi, B({'A', 10, 'B', 183, 26, 26}), Converted},
+        {Cat, B({'A', 135, 'B', 183}), Fine},
         {Cat, B({'A', 0, 'B'}), Odd},
         {Fxi, B({'A', 10, 0}), Odd},
         {Cat, B({'A', 183, 10, 26, 26, 26}), Fine}, // padded with 0x1A
         {Fxi, B({26}), Fine},
-        {Fxi, B({'A', 10, 26, 26, 'x', 26}), Odd}, // more after the text: a picture, say
-        {Cat, B({'A', 183, 10, 26, 0}), Odd},
+        {Fxi, B({'A', 10, 26, 26, 'x', 26}), After}, // more after the text: a picture, say
+        {Cat, B({'A', 183, 10, 26, 0}), After},
+        {Cat, B({'A', 0, 26, 'x'}), Odd},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, SIZE_MAX}) {
@@ -59,6 +64,18 @@ TEST(Guard, SaysWhatTheTextLooksLike) {
     EXPECT_EQ(Describe(Judgement::AlreadyConverted, Direction::FxiToCat),
               "looks like CAT text already");
     EXPECT_EQ(Describe(Judgement::NotProgramText, Direction::CatToFxi), "is not program text");
+    EXPECT_EQ(Describe(Judgement::DataAfterText, Direction::FxiToCat, 1234),
+              "has 1234 bytes after its end-of-text byte 0x1A, which converting drops");
+}
+
+TEST(Guard, CountsTheBytesAfterTheEndOfTextByte) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, SIZE_MAX}) {
+        PiecewiseSource source(B({'A', 10, 26, 26, 'x', 'y', 26, 'z'}), {piece});
+        CollectingSink sink;
+        TextJudge judge(Direction::FxiToCat);
+        ConvertStream(Direction::FxiToCat, source, sink, &judge);
+        EXPECT_EQ(judge.AfterText(), 5u) << piece;
+    }
 }
 
 TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {

@@ -13,6 +13,7 @@
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
+#include "version.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -377,6 +379,21 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     EXPECT_EQ(beeps.count(), 0);
 }
 
+// The step that checks the error box, with its text, and closes it; boxes counts them.
+std::function<void(QWidget*)> ErrorBox(const QString& text, int& boxes) {
+    return [&boxes, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->windowTitle(), Application->Title());
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
 TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     const TempDir dir;
     WriteBytes(dir / "locked.txt", B({135}), 0444);
@@ -386,17 +403,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     {
         const ModalScript script({
             [&](QWidget* modal) { ChooseFile(modal, Q(dir / "locked.txt")); },
-            [&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ASSERT_NE(box, nullptr);
-                ++boxes;
-                EXPECT_EQ(box->text(), QStringLiteral("File access denied."));
-                EXPECT_EQ(box->windowTitle(), Application->Title());
-                EXPECT_EQ(box->icon(), QMessageBox::Critical);
-                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-                QTest::keyClick(box, Qt::Key_Return);
-            },
+            ErrorBox(QStringLiteral("File access denied."), boxes),
         });
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
@@ -537,8 +544,8 @@ TEST_F(Windows, CharactersAreConvertedInTheFilesEncodingOrReported) {
         }});
         Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))});
     }
-    EXPECT_EQ(shown, Q(name + ": line 2 holds the character U+2192, which code page 1252 has no "
-                              "byte for; not converted."));
+    EXPECT_EQ(shown, QStringLiteral("line 2 holds the character U+2192, which code page 1252 has "
+                                    "no byte for; not converted."));
     EXPECT_EQ(ReadBytes(name), arrow);
 }
 
@@ -560,6 +567,30 @@ TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "given.cat"), B({222}));
+}
+
+// As in the Windows program: a failure at start-up ends in the error box and the program ends
+// with EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({ErrorBox(QStringLiteral("Cannot make the window."), boxes)});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
+// A control looked up by a name that its design lacks, or as another kind of widget, is refused
+// at once instead of crashing later.
+TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
+    QWidget window;
+    const RenderedForm controls(&window, Form1->Design);
+    EXPECT_NE(controls.Get<QPushButton>("Button7"), nullptr);
+    EXPECT_THROW(controls.Get<QPushButton>("Button8"), std::logic_error);
+    EXPECT_THROW(controls.Get<QPlainTextEdit>("Button1"), std::logic_error);
 }
 
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
@@ -618,6 +649,29 @@ TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
     }
 }
 
+// A wrong argument is said on the terminal and ends the program, which unwinds: the test goes on.
+TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
+    EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("--bogus")}),
+              EXIT_FAILURE);
+    const std::map<QString, QString> offscreen = {
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    const std::pair<QStringList, QString> cases[] = {
+        {{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+         QStringLiteral("varnel: only one file can be given\n")},
+        {{QStringLiteral("--bogus")}, QStringLiteral("varnel: Unknown option 'bogus'.\n")},
+    };
+    for (const auto& [arguments, said] : cases) {
+        const Finished run = RunProgram(arguments, offscreen);
+        EXPECT_EQ(run.code, EXIT_FAILURE);
+        EXPECT_TRUE(run.err.endsWith(said)) << run.err.toStdString(); // after any Qt warning
+        EXPECT_EQ(run.out, QString());
+    }
+    // Options run together are answered too.
+    const Finished version = RunProgram({QStringLiteral("-hv")}, offscreen);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("varnel " VARNEL_VERSION "\n")));
+}
+
 TEST(TextBoxes, HoldTheirWindowsWholeText) {
     for (InfoWindow* window : InfoWindows()) {
         EXPECT_EQ(window->Memo1->toPlainText().toStdString(), window->Form.Text)
@@ -663,6 +717,109 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }
 
+// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
+// to it and Return; without a caption it closes the menu with Escape.
+class MenuChoice {
+  public:
+    MenuChoice(QString caption, bool keyboard) : caption_(std::move(caption)), keyboard_(keyboard) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    ~MenuChoice() { EXPECT_TRUE(done_) << "the menu did not come"; }
+
+  private:
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || done_) {
+            return;
+        }
+        done_ = true;
+        timer_.stop();
+        if (caption_.isEmpty()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QList<QAction*> items = menu->actions();
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&](const QAction* a) { return a->text() == caption_; });
+        if (item == items.end()) {
+            ADD_FAILURE() << "no item " << caption_.toStdString();
+            menu->close();
+        } else if (keyboard_) {
+            for (auto at = items.begin(); at <= item; ++at) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*item).center());
+        }
+    }
+
+    QString caption_;
+    bool keyboard_;
+    bool done_ = false;
+    QTimer timer_;
+};
+
+void RightClickThroughWindow(QWidget* window, QPoint at) {
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+}
+
+// Both items of the context menu convert the clipboard, the menu opened by a right click on a
+// button or beside them, by the Menu key or by Shift+F10; Escape closes it and changes nothing.
+TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
+    // As the editors hand them over under Wine, in Windows-1252: 135 is U+2021, 183 U+00B7 and
+    // 222 U+00DE.
+    const QString cat = QStringLiteral(u"2\u2021A\u00B7\r\n");
+    const QString fxi = QStringLiteral(u"2\u00DEA\r\n");
+    const QString toFxi = QStringLiteral("Convert the clipboard: CAT text -> FXI text");
+    const QString toCat = QStringLiteral("Convert the clipboard: FXI text -> CAT text");
+    const QPoint onButton = Window1->Button4->mapTo(Window1, Window1->Button4->rect().center());
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        QString item;
+        bool keyboard;
+        QString before, after;
+    } cases[] = {
+        {"right click on a button", [&] { RightClickThroughWindow(Window1, onButton); }, toFxi,
+         false, cat, fxi},
+        {"right click beside the buttons",
+         [] {
+             RightClickThroughWindow(Window1, {8, 180});
+         },
+         toCat, false, fxi, cat},
+        {"Menu key", [] { KeyThroughWindow(Window1, Qt::Key_Menu); }, toFxi, true, cat, fxi},
+        {"Shift+F10", [] { KeyThroughWindow(Window1, Qt::Key_F10, Qt::ShiftModifier); }, toCat,
+         true, fxi, cat},
+        {"Escape", [] { KeyThroughWindow(Window1, Qt::Key_Menu); }, QString(), true, cat, cat},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const BeepCounter beeps;
+    int conversions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        clipboard->setText(c.before);
+        {
+            const MenuChoice choice(c.item, c.keyboard);
+            c.open();
+        }
+        EXPECT_EQ(clipboard->text(), c.after);
+        conversions += c.after != c.before;
+        EXPECT_EQ(beeps.count(), conversions);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box
+    }
+    // The conversion buttons say what they do and where the menu is.
+    for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
+        EXPECT_TRUE(
+            button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
+                                         button->text().replace(QStringLiteral(" -> "), " to ")))
+            << button->toolTip().toStdString();
+        EXPECT_TRUE(
+            button->toolTip().endsWith(QStringLiteral("right click to convert the clipboard")));
+    }
+}
+
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     Application->ShowWindow(*Form2);
     Application->ShowWindow(*Form6);
@@ -679,7 +836,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,8 @@
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -208,16 +210,24 @@ TEST(Identity, AclAndExtendedAttributesAreKept) {
     EXPECT_EQ(StatOf(file).st_mode & 07777, mode);
 }
 
+// A user, and a group of his that also owns somebody else's file.
+constexpr uid_t Member = 4322;
+constexpr gid_t Shared = 4321;
+
+// Puts dir/p.txt, CAT text, in the open folder dir, the file of nobody and the group Shared.
+void PutGroupFile(const TempDir& dir, mode_t mode) {
+    ::chmod(dir.path().c_str(), 0777);
+    WriteBytes(dir / "p.txt", CatSample);
+    ASSERT_EQ(::chown((dir / "p.txt").c_str(), NobodyId, Shared), 0);
+    ASSERT_EQ(::chmod((dir / "p.txt").c_str(), mode), 0);
+}
+
 TEST(Identity, AGroupMembersConversionKeepsTheOwnersFile) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs files of other users";
     }
-    constexpr uid_t Member = 4322;
-    constexpr gid_t Shared = 4321;
     const TempDir dir;
-    ::chmod(dir.path().c_str(), 0777);
-    WriteBytes(dir / "p.txt", CatSample, 0060); // the group's to read and write, not the owner's
-    ASSERT_EQ(::chown((dir / "p.txt").c_str(), NobodyId, Shared), 0);
+    PutGroupFile(dir, 0060); // the group's to read and write, not the owner's
     EXPECT_EQ(AsUser(Member, {Shared}, [&] { ConvertCatToFxi(dir / "p.txt"); }), 0);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
     const struct stat st = StatOf(dir / "p.txt");
@@ -245,6 +255,20 @@ TEST(Signals, AnInterruptedConversionRemovesItsTemporaryFile) {
     }
 }
 
+// Expects a write-back to fail with code and cause, keeping the converted text in p.txtcontmp.
+void ExpectTextKept(const std::function<void()>& convert, int code, const std::string& cause,
+                    const TempDir& dir, const Bytes& converted) {
+    try {
+        convert();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), code);
+        EXPECT_EQ(std::string(e.what()),
+                  cause + "; the converted text is kept in " + dir / "p.txtcontmp");
+    }
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), converted);
+}
+
 TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small file system needs root";
@@ -261,17 +285,166 @@ TEST(WriteBack, AFailureHalfWayKeepsTheWholeConvertedText) {
         }
         WriteBytes(dir / "p.txt", text);
         ASSERT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
-        try {
-            ConvertFxiToCat(dir / "p.txt");
-            ADD_FAILURE() << "the file grew past the file system";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode(), 101);
-            EXPECT_EQ(std::string(e.what()),
-                      "Disk full; the converted text is kept in " + dir / "p.txtcontmp");
-        }
-        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), Converted(Direction::FxiToCat, text));
+        ExpectTextKept([&] { ConvertFxiToCat(dir / "p.txt"); }, 101, "Disk full", dir,
+                       Converted(Direction::FxiToCat, text));
     }
     ::umount(dir.path().c_str());
+}
+
+// The text of a write-back, with the file's second name beside it, so that it is written back.
+Bytes LinkedSample(const TempDir& dir) {
+    const Bytes text = Repeated(CatSample, 20'000);
+    WriteBytes(dir / "p.txt", text);
+    EXPECT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
+    return text;
+}
+
+TEST(WriteBack, AnotherWriterMeanwhileIsNoticedAndTheConvertedTextKept) {
+    // Through the file's other name, as another program would, once the text has been written back.
+    const std::function<void(int)> writers[] = {
+        [](int fd) { EXPECT_EQ(::ftruncate(fd, 1000), 0); },
+        [](int fd) { EXPECT_EQ(::pwrite(fd, "appended", 8, ::lseek(fd, 0, SEEK_END)), 8); },
+        [](int fd) { EXPECT_EQ(::pwrite(fd, "\0\0\0\0", 4, 5000), 4); },
+    };
+    for (const auto& writer : writers) {
+        const TempDir dir;
+        const Bytes text = LinkedSample(dir);
+        const AtStep meanwhile("written back", [&] {
+            const int fd = ::open((dir / "q.txt").c_str(), O_WRONLY);
+            writer(fd);
+            ::close(fd);
+        });
+        ExpectTextKept([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, "I/O error 32", dir,
+                       Converted(Direction::CatToFxi, text));
+    }
+}
+
+TEST(WriteBack, TheConvertedTextIsKeptWhateverFailsOnceTheFileIsBeingRewritten) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    const AtStep failing("written back", [] { throw std::bad_alloc(); });
+    EXPECT_THROW(ConvertCatToFxi(dir / "p.txt"), std::bad_alloc);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), Converted(Direction::CatToFxi, text));
+}
+
+TEST(Replacement, ATemporaryFileSwappedForAnotherIsNeverPutInPlace) {
+    for (const bool writtenBack : {false, true}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        if (writtenBack) {
+            ASSERT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
+        }
+        // Another user of a shared folder moves the temporary file away and puts his own there.
+        const AtStep swap("named", [&] {
+            ASSERT_EQ(::rename((dir / "p.txtcontmp").c_str(), (dir / "moved").c_str()), 0);
+            WriteBytes(dir / "p.txtcontmp", B("somebody else's text"));
+        });
+        try {
+            ConvertCatToFxi(dir / "p.txt");
+            ADD_FAILURE() << "put another file in place";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 32);
+            EXPECT_EQ(std::string(e.what()),
+                      "I/O error 32; " + dir / "p.txtcontmp" +
+                          " is not the file this conversion wrote, so nothing was put in place");
+        }
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << writtenBack;
+        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("somebody else's text"));
+    }
+}
+
+TEST(WriteBack, AnInterruptedOneIsNotRepeatedOverItsKeptCopy) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    const int status = InChild([&] {
+        const AtStep killed("written back", [] { std::raise(SIGKILL); });
+        ConvertCatToFxi(dir / "p.txt");
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    const Bytes converted = Converted(Direction::CatToFxi, text);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), converted);
+    // Converting again would convert the converted text a second time and lose the copy.
+    EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(dir / "p.txt"); }), 183);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), converted);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), converted);
+}
+
+TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs files of other users";
+    }
+    const TempDir dir;
+    PutGroupFile(dir, 02660);
+    const int code = AsUser(Member, {Shared}, [&] {
+        const AtStep meanwhile("written back", [&] {
+            const int fd = ::open((dir / "p.txt").c_str(), O_WRONLY | O_APPEND);
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        });
+        ConvertCatToFxi(dir / "p.txt");
+    });
+    EXPECT_EQ(code, 32);
+    const struct stat kept = StatOf(dir / "p.txtcontmp");
+    EXPECT_EQ(kept.st_gid, Shared);
+    EXPECT_EQ(kept.st_mode & 07777, 0660u);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+}
+
+// Sets a kernel setting for as long as it exists, where it can.
+class KernelSetting {
+  public:
+    KernelSetting(std::string path, const std::string& value) : path_(std::move(path)) {
+        const Bytes old = ReadBytes(path_);
+        old_.assign(old.begin(), old.end());
+        set_ = Write(value);
+    }
+    ~KernelSetting() {
+        if (set_) {
+            Write(old_);
+        }
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    bool Write(const std::string& value) const {
+        const int fd = ::open(path_.c_str(), O_WRONLY);
+        const bool written =
+            fd >= 0 && ::write(fd, value.data(), value.size()) == ssize_t(value.size());
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return written;
+    }
+    std::string path_, old_;
+    bool set_ = false;
+};
+
+TEST(Identity, ALinkThatTheSystemForbidsFollowingIsRefused) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs files of two users";
+    }
+    const KernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
+    if (!protect.set()) {
+        GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+    }
+    constexpr uid_t Victim = Member;
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(::mkdir((dir / "home").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((dir / "home").c_str(), Victim, Victim), 0);
+    WriteBytes(dir / "home/notes.txt", FxiSample, 0600);
+    ASSERT_EQ(::chown((dir / "home/notes.txt").c_str(), Victim, Victim), 0);
+    // A shared folder like /tmp, where another user has planted a link to the victim's file.
+    ASSERT_EQ(::mkdir((dir / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(::symlink((dir / "home/notes.txt").c_str(), (dir / "shared/x.txt").c_str()), 0);
+    ASSERT_EQ(::lchown((dir / "shared/x.txt").c_str(), NobodyId, NobodyId), 0);
+    EXPECT_EQ(AsUser(Victim, {Victim}, [&] { ConvertFxiToCat(dir / "shared/x.txt"); }), 5);
+    EXPECT_EQ(ReadBytes(dir / "home/notes.txt"), FxiSample);
+    EXPECT_EQ(StatOf(dir / "home/notes.txt").st_nlink, 1u);
 }
 
 } // namespace

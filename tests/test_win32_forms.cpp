@@ -6,14 +6,18 @@
 #include "forms.h"
 #include "infowindow.h"
 #include "mainwindow.h"
+#include "process_win32.h"
 #include "startup.h"
 #include "support.h"
 #include "utf16.h"
 
+#include <commctrl.h>
 #include <dlgs.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <stdexcept>
+#include <thread>
 #include <windows.h>
 
 namespace {
@@ -278,6 +282,64 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     }
     EXPECT_EQ(Text(Window1->Button1), "CAT text -> FXI text");
     EXPECT_EQ(Text(Window1->Button7), "View Source Code");
+}
+
+// One taskbar button: the information windows belong to the main window.
+TEST(FormWindows, TheInformationWindowsAreOwnedByTheMainWindow) {
+    EXPECT_EQ(::GetWindow(Window1->Handle(), GW_OWNER), nullptr);
+    for (InfoWindow* window : InfoWindows()) {
+        EXPECT_EQ(::GetWindow(window->Handle(), GW_OWNER), Window1->Handle())
+            << Text(window->Handle());
+    }
+}
+
+// A window that cannot be made whole goes with its object: nothing is left that would send
+// messages to freed memory.
+class Unfinished : public FormWindow {
+  public:
+    using FormWindow::FormWindow;
+
+  protected:
+    void OnClick(std::string_view /*control*/) override {}
+};
+
+TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
+    const FormDesign design{.name = "Form9",
+                            .caption = "Unfinished window",
+                            .left = 10,
+                            .top = 10,
+                            .width = 200,
+                            .height = 100,
+                            .font = WindowFont,
+                            .controls = {{.kind = ControlKind::Button,
+                                          .name = "Button1",
+                                          .caption = "OK",
+                                          .left = 8,
+                                          .top = 8,
+                                          .width = 75,
+                                          .height = 25,
+                                          .tabOrder = 0,
+                                          .parent = "Panel9"}}};
+    // Its button's panel is missing.
+    EXPECT_THROW({ const Unfinished window(design); }, std::logic_error);
+    EXPECT_EQ(::FindWindowW(nullptr, L"Unfinished window"), nullptr);
+}
+
+// The text boxes in the fixed-pitch font keep their columns also where the system stands in
+// another font for it.
+TEST(TextBoxes, InTheFixedPitchFontEveryCharacterIsAsWide) {
+    for (InfoWindow* window : {Window3, Window5, Window6}) {
+        const HDC dc = ::GetDC(window->Memo1);
+        const HGDIOBJ before = ::SelectObject(
+            dc, reinterpret_cast<HFONT>(::SendMessageW(window->Memo1, WM_GETFONT, 0, 0)));
+        SIZE narrow{};
+        SIZE wide{};
+        ::GetTextExtentPoint32W(dc, L"iiii", 4, &narrow);
+        ::GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
+        ::SelectObject(dc, before);
+        ::ReleaseDC(window->Memo1, dc);
+        EXPECT_EQ(narrow.cx, wide.cx) << Text(window->Handle());
+    }
 }
 
 TEST_F(Windows, DesignSizesAreScaledToTheMonitorsResolution) {
@@ -703,7 +765,8 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
                           ::LoadIconW(nullptr, IDI_ERROR));
                 EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
                 EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(box, IDCANCEL)));
-                // Modal to the whole program.
+                // Modal to the whole program, and owned by its main window.
+                EXPECT_EQ(::GetWindow(box, GW_OWNER), Window1->Handle());
                 EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
                 EXPECT_FALSE(::IsWindowEnabled(Window2->Handle()));
                 PostClick(::GetDlgItem(box, IDOK));
@@ -723,6 +786,35 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     }
     EXPECT_EQ(ReadBytes(In(dir, "free.txt")), B({222}));
     EXPECT_EQ(beeps.count(), 1);
+}
+
+// As in the Linux program: a failure at start-up ends in the error box and the program ends with
+// EXIT_FAILURE.
+TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
+    int boxes = 0;
+    int code = EXIT_SUCCESS;
+    {
+        const ModalScript script({[&](HWND box) {
+            ++boxes;
+            EXPECT_EQ(MessageOf(box), "Cannot make the window.");
+            EXPECT_EQ(Text(box), Application->Title());
+            EXPECT_EQ(
+                reinterpret_cast<HICON>(::SendDlgItemMessageW(box, MessageIcon, STM_GETICON, 0, 0)),
+                ::LoadIconW(nullptr, IDI_ERROR));
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        code = RunStartUp(*Application,
+                          []() -> int { throw std::runtime_error("Cannot make the window"); });
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(code, EXIT_FAILURE);
+}
+
+// A control looked up by a name that its design lacks is refused at once instead of crashing
+// later.
+TEST_F(Windows, ALookUpByANameTheDesignLacksThrows) {
+    EXPECT_EQ(Window1->Control("Button7"), Window1->Button7);
+    EXPECT_THROW(Window1->Control("Button8"), std::logic_error);
 }
 
 // The buttons of the question box, by their texts.
@@ -770,6 +862,14 @@ TEST_F(Windows, TheQuestionHasYesAndNoWithNoForReturnAndEscape) {
                 EXPECT_NE(ButtonOf(box, "&Yes"), nullptr);
                 EXPECT_NE(ButtonOf(box, "&No"), nullptr);
                 EXPECT_FALSE(::IsWindowEnabled(Window1->Handle()));
+                // Owned by the main window and centred over it.
+                EXPECT_EQ(::GetWindow(box, GW_OWNER), Window1->Handle());
+                RECT over;
+                RECT rect;
+                ::GetWindowRect(Window1->Handle(), &over);
+                ::GetWindowRect(box, &rect);
+                EXPECT_LE(std::abs((rect.left + rect.right) - (over.left + over.right)), 1);
+                EXPECT_LE(std::abs((rect.top + rect.bottom) - (over.top + over.bottom)), 1);
                 c.answer(box);
             }});
             answer = Application->Ask("Convert it anyway?");
@@ -831,6 +931,209 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     EXPECT_EQ(::GetWindowLongW(Window1->Button2, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
 }
 
+// Picks an item of the context menu once it is open, from the keyboard as a person would: Down to
+// it and Return; item 0 closes the menu with Escape. Keeps the captions it found.
+class MenuChoice {
+  public:
+    explicit MenuChoice(int item) : item_(item) {
+        current = this;
+        timer_ = ::SetTimer(nullptr, 0, 10, Tick);
+    }
+    ~MenuChoice() {
+        ::KillTimer(nullptr, timer_);
+        current = nullptr;
+        EXPECT_TRUE(done_) << "the menu did not come";
+    }
+    MenuChoice(const MenuChoice&) = delete;
+    MenuChoice& operator=(const MenuChoice&) = delete;
+
+    std::vector<std::string> captions;
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        const HWND menu = ::FindWindowW(L"#32768", nullptr);
+        if (current == nullptr || current->done_ || menu == nullptr || !::IsWindowVisible(menu)) {
+            return;
+        }
+        current->done_ = true;
+        const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
+            wchar_t caption[128] = {};
+            ::GetMenuStringW(items, UINT(i), caption, 128, MF_BYPOSITION);
+            current->captions.push_back(Narrow(caption));
+        }
+        const auto key = [menu](UINT code) {
+            ::PostMessageW(menu, WM_KEYDOWN, code, 1);
+            ::PostMessageW(menu, WM_KEYUP, code, 0xC0000001);
+        };
+        for (int i = 0; i < current->item_; ++i) {
+            key(VK_DOWN);
+        }
+        key(current->item_ > 0 ? VK_RETURN : VK_ESCAPE);
+    }
+
+    static inline MenuChoice* current = nullptr;
+    int item_;
+    bool done_ = false;
+    UINT_PTR timer_ = 0;
+};
+
+// A right click where the mouse is over a control.
+void RightClick(HWND control, POINT at) {
+    ::PostMessageW(control, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessageW(control, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ProcessMessages();
+}
+
+std::string ToolTipOf(HWND control) {
+    wchar_t text[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Window1->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    ::SendMessageW(Window1->ToolTips, TTM_GETTEXTW, std::size(text), LPARAM(&tool));
+    return Narrow(text);
+}
+
+// Both items of the context menu convert the clipboard, the menu opened by a right click on a
+// button or beside them, by the Menu key or by Shift+F10; Escape closes it and changes nothing.
+TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
+    // The program text as the editors hand it over in Windows-1252: 135 is U+2021, 183 U+00B7
+    // and 222 U+00DE.
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    const std::string fxi = "2\u00DEA\r\n";
+    ::SetFocus(Window1->Button5);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        int item; // 1, 2 or none
+        std::string before, after;
+    } cases[] = {
+        {"right click on a button",
+         [] {
+             RightClick(Window1->Button5, {10, 10});
+         },
+         1, cat, fxi},
+        {"right click beside the buttons",
+         [] {
+             RightClick(Window1->Handle(), {8, 180});
+         },
+         2, fxi, cat},
+        {"Menu key", [] { Press(VK_APPS); }, 1, cat, fxi},
+        {"Shift+F10",
+         [] {
+             const Held shift({VK_SHIFT});
+             ::PostMessageW(::GetFocus(), WM_SYSKEYDOWN, VK_F10, 1);
+             ::PostMessageW(::GetFocus(), WM_SYSKEYUP, VK_F10, 0xC0000001);
+             ProcessMessages();
+         },
+         2, fxi, cat},
+        {"Escape", [] { Press(VK_APPS); }, 0, cat, cat},
+    };
+    const BeepCounter beeps;
+    int conversions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetClipboard(c.before);
+        {
+            MenuChoice choice(c.item);
+            c.open();
+            EXPECT_EQ(choice.captions,
+                      (std::vector<std::string>{"Convert the clipboard: CAT text -> FXI text",
+                                                "Convert the clipboard: FXI text -> CAT text"}));
+        }
+        EXPECT_EQ(Clipboard(), c.after);
+        conversions += c.after != c.before;
+        EXPECT_EQ(beeps.count(), conversions);
+        EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+        EXPECT_EQ(::GetFocus(), Window1->Button5);
+    }
+    // The conversion buttons say what they do and where the menu is.
+    for (const HWND button : {Window1->Button1, Window1->Button3}) {
+        std::string what = Text(button);
+        what.replace(what.find(" -> "), 4, " to ");
+        EXPECT_EQ(ToolTipOf(button).find("Convert a text file from " + what), 0U);
+        EXPECT_TRUE(ToolTipOf(button).ends_with("right click to convert the clipboard"));
+    }
+}
+
+// Another program holds the clipboard open until released, from a thread of its own.
+class ClipboardHolder {
+  public:
+    ClipboardHolder() : released_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        const HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, opened] {
+            EXPECT_TRUE(::OpenClipboard(nullptr));
+            ::SetEvent(opened);
+            ::WaitForSingleObject(released_, INFINITE);
+            ::CloseClipboard();
+        });
+        ::WaitForSingleObject(opened, INFINITE);
+        ::CloseHandle(opened);
+    }
+    ~ClipboardHolder() {
+        if (timer_ != nullptr) {
+            ::DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        }
+        Release();
+        thread_.join();
+        ::CloseHandle(released_);
+    }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    void Release() { ::SetEvent(released_); }
+    // Releases it after a while, as another program does.
+    void ReleaseAfter(DWORD milliseconds) {
+        ::CreateTimerQueueTimer(&timer_, nullptr, Released, this, milliseconds, 0,
+                                WT_EXECUTEONLYONCE);
+    }
+
+  private:
+    static void CALLBACK Released(void* self, BOOLEAN) {
+        static_cast<ClipboardHolder*>(self)->Release();
+    }
+
+    HANDLE released_;
+    HANDLE timer_ = nullptr;
+    std::thread thread_;
+};
+
+// The clipboard that another program holds open for a moment is waited for; one that it keeps
+// open is left alone with an error box.
+TEST_F(Windows, AClipboardHeldOpenElsewhereIsWaitedForBriefly) {
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    SetClipboard(cat);
+    const BeepCounter beeps;
+    {
+        ClipboardHolder holder;
+        holder.ReleaseAfter(150);
+        const ModalScript noErrorBox({});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+    }
+    EXPECT_EQ(Clipboard(), "2\u00DEA\r\n");
+    EXPECT_EQ(beeps.count(), 1);
+
+    SetClipboard(cat);
+    std::string error;
+    {
+        ClipboardHolder holder;
+        const ModalScript script({[&](HWND box) {
+            error = MessageOf(box);
+            holder.Release();
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        const MenuChoice choice(1);
+        Press(VK_APPS);
+        WaitFor([&] { return !error.empty() && ::IsWindowEnabled(Window1->Handle()); });
+    }
+    EXPECT_EQ(error, "Another program holds the clipboard open; nothing was converted.");
+    EXPECT_EQ(Clipboard(), cat);
+    EXPECT_EQ(beeps.count(), 1);
+}
+
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     Application->ShowWindow(*Form2);
     Application->ShowWindow(*Form6);
@@ -842,6 +1145,94 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     EXPECT_FALSE(Visible(Window1));
 }
 
+// The text of a window of another process.
+std::string TextOfOther(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                          &length);
+    return Narrow(text);
+}
+
+// What varnel.exe started with one argument shows, and how it ends once that is closed.
+struct Answer {
+    std::string caption;
+    std::string text;
+    bool formWindow = false; // it made a window of the program's own
+    DWORD status = STILL_ACTIVE;
+};
+
+Answer AnswerTo(const std::string& arg) {
+    std::wstring line = L"\"" + Widen(BuiltProgram(VARNEL_EXE)) + L"\" " + Widen(arg);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << "varnel.exe did not start";
+        return {};
+    }
+    struct Search {
+        DWORD process;
+        HWND box = nullptr;
+        bool formWindow = false;
+    } search{process.dwProcessId};
+    for (int waited = 0; search.box == nullptr && waited < 10000; waited += 20) {
+        ::EnumWindows(
+            [](HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                ::GetClassNameW(window, name, 64);
+                if (owner == s->process && ::IsWindowVisible(window)) {
+                    s->formWindow |= std::wstring(name) == L"VarnelForm";
+                    if (std::wstring(name) == L"#32770") {
+                        s->box = window;
+                    }
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        ::Sleep(20);
+    }
+    Answer answer;
+    if (search.box != nullptr) {
+        answer.caption = TextOfOther(search.box);
+        answer.text = TextOfOther(::GetDlgItem(search.box, MessageText));
+        ::PostMessageW(::GetDlgItem(search.box, IDOK), BM_CLICK, 0, 0);
+    }
+    answer.formWindow = search.formWindow;
+    if (::WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 99);
+    }
+    ::GetExitCodeProcess(process.hProcess, &answer.status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return answer;
+}
+
+// A window program has no console: help and version come in a message box, and no window opens.
+TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
+    struct Case {
+        const char* arg;
+        const char* begins;
+        const char* holds;
+    };
+    const Case cases[] = {{"--help", "Usage: varnel [file]\n", "--version"},
+                          {"/?", "Usage: varnel [file]\n", "/?, -h, --help"},
+                          {"--version", "varnel ", "License MIT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const Answer answer = AnswerTo(c.arg);
+        EXPECT_EQ(answer.caption, "varnel"); // the program file's name
+        EXPECT_EQ(answer.text.rfind(c.begins, 0), 0U) << answer.text;
+        EXPECT_NE(answer.text.find(c.holds), std::string::npos) << answer.text;
+        EXPECT_FALSE(answer.formWindow);
+        EXPECT_EQ(answer.status, 0U);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -850,7 +1241,7 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     TApplication application;
-    CreateForms();
+    application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();
 }

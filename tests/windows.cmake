@@ -42,23 +42,6 @@ target_compile_definitions(
 add_dependencies(command_tests cat2fxi fxi2cat)
 gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)
 
-# The installer, built with every build when NSIS is there.
-if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
-  set(installed cat2fxi.exe fxi2cat.exe LICENSE.txt)
-  if(TARGET varnel)
-    list(APPEND installed varnel.exe)
-  endif()
-  list(JOIN installed "\\;" installed_arg)
-  add_test(NAME Installer.InstallsSilentlyAndTheUninstallerRemovesEverything
-           COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
-                   -DPREFIX=${CMAKE_BINARY_DIR}/wine
-                   -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
-                   -DINSTALLED=${installed_arg} -DSHORTCUT=$<TARGET_EXISTS:varnel>
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installer.cmake)
-  set_tests_properties(Installer.InstallsSilentlyAndTheUninstallerRemovesEverything
-                       PROPERTIES TIMEOUT 120)
-endif()
-
 # The Win32 windows, in-process, on a virtual X server of the build's own; one test at a time,
 # since the processes share Wine's desktop and with it the active window. They have a Wine prefix
 # of their own: its desktop process, started by the first program with a window, draws on the
@@ -77,6 +60,11 @@ if(TARGET varnel_win32)
   target_link_libraries(window_tests PRIVATE test_support varnel_win32 varnel_resources
                                              GTest::gtest varnel_warnings)
   set_target_properties(window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${on_display}")
+  # varnel.exe itself, started by the tests of its command line.
+  target_compile_definitions(
+    window_tests PRIVATE
+    VARNEL_EXE="$<PATH:RELATIVE_PATH,$<TARGET_FILE:varnel>,${CMAKE_CURRENT_BINARY_DIR}>")
+  add_dependencies(window_tests varnel)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                        PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
                                   TIMEOUT 60)
@@ -96,4 +84,39 @@ if(TARGET varnel)
   set_tests_properties(KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds PROPERTIES
                        RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display SKIP_RETURN_CODE 77
                        TIMEOUT 120)
+endif()
+
+# The installer, built with every build when NSIS is there; each test has a Wine prefix of its own.
+if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
+  find_program(VARNEL_STRINGS strings REQUIRED) # reads the version information of the programs
+  set(installed cat2fxi.exe fxi2cat.exe LICENSE.txt)
+  if(TARGET varnel)
+    list(APPEND installed varnel.exe)
+  endif()
+  list(JOIN installed "\\;" installed_arg)
+  foreach(case IN ITEMS "everything;InstallsSilentlyAndTheUninstallerRemovesEverything"
+                        "place;KeepsTheFolderItWasInstalledInAndAPathEntryItDidNotAdd")
+    list(GET case 0 name)
+    list(GET case 1 test)
+    add_test(NAME Installer.${test}
+             COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                     -DPREFIX=${CMAKE_BINARY_DIR}/wine-installer-${name} -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
+                     -DVERSION=${PROJECT_VERSION} -DINSTALLED=${installed_arg}
+                     -DSHORTCUT=$<TARGET_EXISTS:varnel> -DSTRINGS=${VARNEL_STRINGS}
+                     -DOBJDUMP=${CMAKE_OBJDUMP} -DZIP=${PROJECT_BINARY_DIR}/dist/varnel-portable.zip
+                     -DHOME_FOLDER=${CMAKE_CURRENT_BINARY_DIR}/installer-home-${name}
+                     -DCASE=${name} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installer.cmake)
+    set_tests_properties(Installer.${test} PROPERTIES TIMEOUT 180)
+  endforeach()
+  # With Varnel's window open, on the display of the window tests.
+  if(TARGET varnel)
+    add_test(NAME Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_running.sh
+                     ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
+                     ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-running)
+    set_tests_properties(Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile PROPERTIES
+                         RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
+                         SKIP_RETURN_CODE 77 TIMEOUT 180)
+  endif()
 endif()

@@ -4,8 +4,6 @@
 #include "beep.h"
 #include "filedialog.h"
 #include "infoform.h"
-#include "infowindow.h"
-#include "mainwindow.h"
 #include "utf16.h"
 
 #include <commctrl.h>
@@ -76,8 +74,15 @@ LRESULT CALLBACK EscapeMeansNo(HWND box, UINT message, WPARAM wParam, LPARAM lPa
 HRESULT CALLBACK OnQuestion(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR) {
     if (notification == TDN_CREATED) {
         ::SetWindowSubclass(box, EscapeMeansNo, 0, 0);
+        CentreOver(box, ::GetWindow(box, GW_OWNER));
     }
     return S_OK;
+}
+
+// The owner of the boxes, so that they and the program share one taskbar button.
+HWND OwnerOfBoxes() {
+    const FormWindow* main = Application != nullptr ? Application->MainForm() : nullptr;
+    return main != nullptr && ::IsWindowVisible(main->Handle()) ? main->Handle() : nullptr;
 }
 
 } // namespace
@@ -89,24 +94,8 @@ TApplication::TApplication() : title_(ApplicationTitle(ProgramFile())) {
 }
 
 TApplication::~TApplication() {
-    forms_.Clear();
+    DestroyForms();
     Application = nullptr;
-}
-
-std::unique_ptr<FormWindow> MakeWindow(TForm1& form) {
-    return std::make_unique<MainWindow>(form);
-}
-
-std::unique_ptr<FormWindow> MakeWindow(TInfoForm& form) {
-    return std::make_unique<InfoWindow>(form);
-}
-
-FormWindow* TApplication::Window(const TForm& form) const {
-    return forms_.WindowOf(form);
-}
-
-FormWindow* TApplication::MainForm() const {
-    return forms_.Main();
 }
 
 // Keys for a window of the program go through the dialog navigation first.
@@ -139,10 +128,6 @@ bool TApplication::ProcessMessages() {
     return true;
 }
 
-void TApplication::Run(const std::function<void()>& handler) {
-    RunHandler(*this, handler);
-}
-
 bool TApplication::Execute(TOpenDialog& dialog) {
     return RunFileDialog(MainForm() != nullptr ? MainForm()->Handle() : nullptr, dialog);
 }
@@ -150,7 +135,7 @@ bool TApplication::Execute(TOpenDialog& dialog) {
 // Modal to the whole program, and the window that was active is active again afterwards.
 void TApplication::ShowError(const std::string& text) {
     const ModalState modal(nullptr);
-    ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(title_).c_str(),
+    ::MessageBoxW(OwnerOfBoxes(), Widen(text).c_str(), Widen(title_).c_str(),
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
@@ -163,8 +148,9 @@ bool TApplication::Ask(const std::string& question) {
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, yes.c_str()}, {IDNO, no.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.hwndParent = nullptr;
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN;
+    config.hwndParent = OwnerOfBoxes();
+    config.dwFlags =
+        TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.pszWindowTitle = title.c_str();
     config.hMainIcon = ::LoadIconW(nullptr, IDI_QUESTION);
     config.pszContent = text.c_str();

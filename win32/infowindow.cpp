@@ -21,9 +21,11 @@ std::wstring WithLineEnds(const std::string& text) {
 
 } // namespace
 
+// Owned by the main window, which is made first: in front of it, and without a taskbar button of
+// its own.
 InfoWindow::InfoWindow(TInfoForm& form)
-    : FormWindow(form.Design), Form(form), Panel1(Control("Panel1")), Button1(Control("Button1")),
-      Memo1(Control("Memo1")) {
+    : FormWindow(form.Design, Application->MainForm()->Handle()), Form(form),
+      Panel1(Control("Panel1")), Button1(Control("Button1")), Memo1(Control("Memo1")) {
     ::SetWindowTextW(Memo1, WithLineEnds(form.Text).c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 namespace {
 
@@ -19,6 +20,34 @@ LRESULT CALLBACK DropTarget(HWND button, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefSubclassProc(button, message, wParam, lParam);
 }
 
+// The Menu key and Shift+F10 ask the window for its context menu, as from the keyboard, at their
+// key-down, and nothing else happens at their key-up, whatever the system's default handling of
+// those keys would do.
+bool MenuKey(HWND window, UINT message, WPARAM key) {
+    const bool shifted = ::GetKeyState(VK_SHIFT) < 0;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (key == VK_APPS || (key == VK_F10 && shifted)) {
+            ::SendMessageW(::GetAncestor(window, GA_ROOT), WM_CONTEXTMENU,
+                           reinterpret_cast<WPARAM>(window), MAKELPARAM(-1, -1));
+            return true;
+        }
+        return false;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return key == VK_APPS || (key == VK_F10 && shifted);
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK MenuKeys(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                          DWORD_PTR /*data*/) {
+    return MenuKey(control, message, wParam) ? 0
+                                             : ::DefSubclassProc(control, message, wParam, lParam);
+}
+
 } // namespace
 
 MainWindow::MainWindow(TForm1& form)
@@ -30,6 +59,59 @@ MainWindow::MainWindow(TForm1& form)
         ::DragAcceptFiles(button, TRUE);
         ::SetWindowSubclass(button, DropTarget, 0, 0);
     }
+    for (const HWND button : {Button1, Button2, Button3, Button4, Button5, Button6, Button7}) {
+        ::SetWindowSubclass(button, MenuKeys, 0, 0);
+    }
+
+    ToolTips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(ToolTips, TTM_SETMAXTIPWIDTH, 0, Scaled(320, Dpi()));
+    for (const TForm1::Hint& hint : TForm1::Hints) {
+        std::wstring text = Widen(hint.text);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(hint.control));
+        tool.lpszText = text.data();
+        ::SendMessageW(ToolTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
+    popupMenu1_.reset(::CreatePopupMenu());
+    for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
+        ::AppendMenuW(popupMenu1_.get(), MF_STRING, i + 1,
+                      Widen(TForm1::PopupMenu1[i].caption).c_str());
+    }
+}
+
+// At the point clicked inside the window, or, asked from the keyboard (-1, -1), over the focused
+// control; the item chosen runs once the menu is closed. A click outside the window's inside (on
+// its caption) is not for this menu.
+bool MainWindow::ShowMenu(LPARAM lParam) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (at.x == -1 && at.y == -1) {
+        const HWND focus = ::GetFocus();
+        RECT rect;
+        ::GetWindowRect(focus != nullptr && ::IsChild(Handle(), focus) ? focus : Handle(), &rect);
+        at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    } else {
+        POINT inside = at;
+        RECT client;
+        ::ScreenToClient(Handle(), &inside);
+        ::GetClientRect(Handle(), &client);
+        if (!::PtInRect(&client, inside)) {
+            return false;
+        }
+    }
+    ::SetForegroundWindow(Handle()); // or the menu would not close when clicked beside
+    const UINT chosen =
+        UINT(::TrackPopupMenu(popupMenu1_.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                              at.x, at.y, 0, Handle(), nullptr));
+    if (chosen >= 1 && chosen <= TForm1::PopupMenu1.size()) {
+        Application->Run([&] { (Form.*TForm1::PopupMenu1[chosen - 1].handler)(); });
+    }
+    return true;
 }
 
 void MainWindow::OnClick(std::string_view control) {
@@ -61,11 +143,25 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         Drop(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_CONTEXTMENU:
+        if (ShowMenu(lParam)) {
+            return 0;
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (MenuKey(Handle(), message, wParam)) {
+            return 0;
+        }
+        break;
     case WM_CLOSE: // the close box, the system menu or Alt+F4, whatever else is open
         Hide();
         ::PostQuitMessage(0);
         return 0;
     default:
-        return FormWindow::OnMessage(message, wParam, lParam);
+        break;
     }
+    return FormWindow::OnMessage(message, wParam, lParam);
 }

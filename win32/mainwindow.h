@@ -1,9 +1,13 @@
 // The main window in Win32: the buttons of TForm1's design, connected to its handlers. A file
-// dropped on a conversion button is converted in that button's direction. Closing the window
-// ends the program.
+// dropped on a conversion button is converted in that button's direction. A right click anywhere
+// on the window, the Menu key or Shift+F10 opens its context menu. Closing the window ends the
+// program.
 #pragma once
 
 #include "window.h"
+
+#include <memory>
+#include <type_traits>
 
 class TForm1;
 
@@ -19,6 +23,7 @@ class MainWindow : public FormWindow {
     HWND Button5;
     HWND Button6;
     HWND Button7;
+    HWND ToolTips; // of the conversion buttons
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -26,4 +31,10 @@ class MainWindow : public FormWindow {
 
   private:
     void Drop(HWND button, HDROP drop);
+    bool ShowMenu(LPARAM at);
+
+    struct MenuDeleter {
+        void operator()(HMENU menu) const { ::DestroyMenu(menu); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> popupMenu1_;
 };

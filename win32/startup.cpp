@@ -1,18 +1,12 @@
 #include "startup.h"
 
 #include "application.h"
-#include "errors.h"
-#include "forms.h"
+#include "commandline.h"
 #include "utf16.h"
 
 #include <cstdlib>
-#include <exception>
 #include <shellapi.h>
 #include <string>
-
-void CreateForms() {
-    CreateForms(*Application);
-}
 
 namespace {
 
@@ -37,18 +31,17 @@ std::string FileArgument() {
 
 } // namespace
 
-// A window that cannot be made ends the program in the error box.
 int RunProgram() {
     TApplication application;
-    try {
-        CreateForms();
+    if (AnswerCommandLine(application.Title())) {
+        return EXIT_SUCCESS;
+    }
+    return RunStartUp(application, [&] {
+        application.CreateForms();
         if (const std::string file = FileArgument(); !file.empty()) {
             Form1->OpenDialog1.Offer(file);
         }
-        Application->Window(*Form1)->Show();
-        return Application->MessageLoop();
-    } catch (const std::exception& e) {
-        application.ShowError(WithFinalPoint(e.what()));
-        return EXIT_FAILURE;
-    }
+        application.Window(*Form1)->Show();
+        return application.MessageLoop();
+    });
 }

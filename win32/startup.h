@@ -1,9 +1,7 @@
 // Start-up of the Windows program: the application object and its six windows, in their order.
 #pragma once
 
-// Creates Form1, the main window, then Form2 to Form6, hidden. Needs the application object.
-void CreateForms();
-
 // The whole program: initialize, create the windows, offer the file named on the command line,
-// show the main window and run until it closes.
+// show the main window and run until it closes. A failure on the way is shown in the error box
+// and ends the program with EXIT_FAILURE.
 int RunProgram();

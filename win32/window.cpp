@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr wchar_t FormClass[] = L"VarnelForm";
+constexpr wchar_t FormClass[] = L"VarnelForm"; // the installer finds a running Varnel by it
 constexpr wchar_t PanelClass[] = L"VarnelPanel";
 constexpr int FirstControlId = 100; // clear of IDOK, IDCANCEL and the other dialog ids
 constexpr int IconId = 1;
@@ -43,7 +43,7 @@ LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lP
     return ::DefSubclassProc(memo, message, wParam, lParam);
 }
 
-ATOM RegisterClasses() {
+ATOM RegisterClasses(WNDPROC formProcedure) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
@@ -56,7 +56,7 @@ ATOM RegisterClasses() {
 
     WNDCLASSEXW form{};
     form.cbSize = sizeof form;
-    form.lpfnWndProc = DefWindowProcW; // replaced by each window's own at creation
+    form.lpfnWndProc = formProcedure;
     form.hInstance = instance;
     form.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IconId));
     form.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IconId), IMAGE_ICON,
@@ -72,18 +72,17 @@ ATOM RegisterClasses() {
     return atom;
 }
 
-ATOM FormAtom() {
-    static const ATOM atom = RegisterClasses();
-    return atom;
-}
-
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
+// A fixed-pitch design font asks for that pitch, so that where the family is missing the system
+// stands in a fixed-pitch one and columns of text still line up.
 HFONT MakeFont(const FontDesign& font, UINT dpi) {
+    const DWORD pitch = font.family == FixedPitchFont.family ? FIXED_PITCH | FF_MODERN
+                                                             : DEFAULT_PITCH | FF_DONTCARE;
     return ::CreateFontW(-Scaled(font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, Widen(font.family).c_str());
+                         pitch, Widen(font.family).c_str());
 }
 
 } // namespace
@@ -98,65 +97,91 @@ std::string TextOf(HWND window) {
     return Narrow(text);
 }
 
-FormWindow::FormWindow(const FormDesign& design) : design_(design) {
-    const ATOM atom = FormAtom();
-    window_ =
-        ::CreateWindowExW(FormExStyle, MAKEINTATOM(atom), Widen(design.caption).c_str(), FormStyle,
-                          0, 0, 0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    if (window_ == nullptr) {
+ATOM FormWindow::Class() {
+    static const ATOM atom = RegisterClasses(Procedure);
+    return atom;
+}
+
+void FormWindow::WindowDeleter::operator()(HWND window) const {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    ::DestroyWindow(window);
+}
+
+void CentreOver(HWND window, HWND over) {
+    if (over == nullptr) {
+        return;
+    }
+    RECT middle;
+    RECT rect;
+    ::GetWindowRect(over, &middle);
+    ::GetWindowRect(window, &rect);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& screen = monitor.rcWork;
+    const LONG width = rect.right - rect.left;
+    const LONG height = rect.bottom - rect.top;
+    const LONG left = std::clamp((middle.left + middle.right - width) / 2, screen.left,
+                                 std::max(screen.left, screen.right - width));
+    const LONG top = std::clamp((middle.top + middle.bottom - height) / 2, screen.top,
+                                std::max(screen.top, screen.bottom - height));
+    ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window procedure takes this object from the window's first message (WM_NCCREATE), and
+// window_ owns the window from then on.
+FormWindow::FormWindow(const FormDesign& design, HWND owner) : design_(design) {
+    const HWND made =
+        ::CreateWindowExW(FormExStyle, MAKEINTATOM(Class()), Widen(design.caption).c_str(),
+                          FormStyle, 0, 0, 0, 0, owner, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (made == nullptr) {
         throw std::runtime_error("CreateWindowExW failed for " + std::string(design.name));
     }
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure));
     for (const ControlDesign& control : design.controls) {
         controls_.push_back({&control, Make(control), nullptr});
     }
     SetTabOrder();
 
     // The design's place and size at the resolution of the monitor the window is on.
-    const UINT dpi = ::GetDpiForWindow(window_);
+    const UINT dpi = ::GetDpiForWindow(made);
     ApplyDpi(dpi);
     RECT outer{0, 0, Scaled(design.ClientWidth(), dpi), Scaled(design.ClientHeight(), dpi)};
     ::AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, dpi);
-    ::SetWindowPos(window_, nullptr, Scaled(design.left, dpi), Scaled(design.top, dpi),
+    ::SetWindowPos(made, nullptr, Scaled(design.left, dpi), Scaled(design.top, dpi),
                    outer.right - outer.left, outer.bottom - outer.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    focus_ = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+    focus_ = ::GetNextDlgTabItem(made, nullptr, FALSE);
 }
 
-FormWindow::~FormWindow() {
-    if (window_ != nullptr) {
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        ::DestroyWindow(window_);
-    }
-}
+FormWindow::~FormWindow() = default;
 
 HWND FormWindow::Control(std::string_view name) const {
+    const ControlDesign* control = &design_.Control(name); // throws for a name it lacks
     const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [&](const Made& made) { return made.design->name == name; });
+                                    [&](const Made& made) { return made.design == control; });
     return found != controls_.end() ? found->window : nullptr;
 }
 
 FormWindow* FormWindow::Of(HWND hwnd) {
     const HWND root = hwnd != nullptr ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
-    if (root == nullptr || ::GetClassLongPtrW(root, GCW_ATOM) != FormAtom()) {
+    if (root == nullptr || ::GetClassLongPtrW(root, GCW_ATOM) != Class()) {
         return nullptr;
     }
     return reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 
 void FormWindow::Show() {
-    ::ShowWindow(window_, ::IsIconic(window_) ? SW_RESTORE : SW_SHOW);
-    ::SetForegroundWindow(window_);
-    ::BringWindowToTop(window_);
+    ::ShowWindow(window_.get(), ::IsIconic(window_.get()) ? SW_RESTORE : SW_SHOW);
+    ::SetForegroundWindow(window_.get());
+    ::BringWindowToTop(window_.get());
 }
 
 void FormWindow::Hide() {
-    ::ShowWindow(window_, SW_HIDE);
+    ::ShowWindow(window_.get(), SW_HIDE);
 }
 
 HWND FormWindow::Make(const ControlDesign& control) {
-    const HWND parent = control.parent.empty() ? window_ : Control(control.parent);
+    const HWND parent = control.parent.empty() ? window_.get() : Control(control.parent);
     const wchar_t* windowClass = L"BUTTON";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
@@ -235,7 +260,7 @@ void FormWindow::ApplyDpi(UINT dpi) {
 // The window's own controls aligned to its bottom edge, or to the room the others leave.
 void FormWindow::Arrange() {
     RECT room;
-    ::GetClientRect(window_, &room);
+    ::GetClientRect(window_.get(), &room);
     for (const Made& made : controls_) {
         if (made.design->parent.empty() && made.design->align == Align::Bottom) {
             const int height = Scaled(made.design->height, dpi_);
@@ -253,12 +278,20 @@ void FormWindow::Arrange() {
 }
 
 LRESULT CALLBACK FormWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* made =
+            static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
+        made->window_.reset(hwnd);
+    }
     auto* window = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (window == nullptr) {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    if (message == WM_NCDESTROY) {
-        window->window_ = nullptr;
+    if (message == WM_NCDESTROY) { // destroyed by Windows: nothing left to destroy
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        static_cast<void>(window->window_.release());
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
     return window->Handle(message, wParam, lParam);
 }
@@ -278,12 +311,12 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The focused control is kept while the window is inactive and gets the focus back.
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = ::GetFocus();
-            if (focus != nullptr && ::IsChild(window_, focus)) {
+            if (focus != nullptr && ::IsChild(window_.get(), focus)) {
                 focus_ = focus;
             }
         } else if (HIWORD(wParam) == 0) {
             if (focus_ == nullptr || !::IsWindow(focus_)) {
-                focus_ = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+                focus_ = ::GetNextDlgTabItem(window_.get(), nullptr, FALSE);
             }
             ::SetFocus(focus_);
             return 0;
@@ -291,8 +324,9 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_NEXTDLGCTL: { // a multi-line text box passes Tab on to the window
         const HWND focus = ::GetFocus();
-        const HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                              : ::GetNextDlgTabItem(window_, focus, wParam != 0);
+        const HWND next = LOWORD(lParam) != 0
+                              ? reinterpret_cast<HWND>(wParam)
+                              : ::GetNextDlgTabItem(window_.get(), focus, wParam != 0);
         if (next != nullptr) {
             if ((::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
                 ::SendMessageW(next, EM_SETSEL, 0, -1);
@@ -303,7 +337,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID: { // Return presses the focused button, and no other
         const HWND focus = ::GetFocus();
-        if (focus != nullptr && ::IsChild(window_, focus) &&
+        if (focus != nullptr && ::IsChild(window_.get(), focus) &&
             (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
             return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
         }
@@ -327,7 +361,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+        ::SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
                        suggested->right - suggested->left, suggested->bottom - suggested->top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(HIWORD(wParam));
@@ -340,5 +374,5 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::DefWindowProcW(window_, message, wParam, lParam);
+    return ::DefWindowProcW(window_.get(), message, wParam, lParam);
 }

@@ -20,17 +20,21 @@ int Scaled(int designPixels, UINT dpi);
 // The text of a window or control, as UTF-8.
 std::string TextOf(HWND window);
 
+// Moves window to the middle of over, within the work area of over's screen; no over, no move.
+void CentreOver(HWND window, HWND over);
+
 class FormWindow {
   public:
-    explicit FormWindow(const FormDesign& design);
+    // owner: the window it stays in front of and shares a taskbar button with, or none.
+    explicit FormWindow(const FormDesign& design, HWND owner = nullptr);
     virtual ~FormWindow();
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.get(); }
     UINT Dpi() const { return dpi_; }
 
-    // The control of that name.
+    // The control of that name; a name that the design lacks throws std::logic_error.
     HWND Control(std::string_view name) const;
 
     // The window of the program that hwnd belongs to, or none.
@@ -47,6 +51,7 @@ class FormWindow {
     virtual void OnClick(std::string_view control) = 0;
 
   private:
+    static ATOM Class();
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     HWND Make(const ControlDesign& control);
@@ -58,6 +63,11 @@ class FormWindow {
         void operator()(HFONT font) const { ::DeleteObject(font); }
     };
     using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+    // Destroys the window, which no longer reaches this object, unless Windows destroyed it.
+    struct WindowDeleter {
+        void operator()(HWND window) const;
+    };
+    using Owned = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
     struct Made {
         const ControlDesign* design;
         HWND window;
@@ -65,9 +75,11 @@ class FormWindow {
     };
 
     const FormDesign& design_;
-    HWND window_ = nullptr;
     std::vector<Made> controls_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     Font font_;
     HWND focus_ = nullptr; // the control that gets the focus when the window is activated
+    // Last, so that the window goes first, before the fonts its controls use, also when the
+    // constructor fails half way.
+    Owned window_;
 };

@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "fileio.h"
-#include "forms.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,19 +11,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #ifdef VARNEL_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
-
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "unknown"
-#endif
-
-void CreateForms() {
-    CreateForms(*Application);
-}
 
 namespace {
 
@@ -78,19 +71,36 @@ bool XDisplayAnswers() {
 
 } // namespace
 
-void OfferCommandLineFile(const QStringList& arguments) {
+std::optional<int> OfferCommandLineFile(const QStringList& arguments) {
     QCommandLineParser parser;
     Describe(parser);
-    parser.process(arguments);
+    const auto say = [](FILE* stream, const QString& text) {
+        std::fputs(text.toLocal8Bit().constData(), stream);
+    };
+    if (!parser.parse(arguments)) {
+        say(stderr, QStringLiteral("varnel: ") + parser.errorText() + u'\n');
+        return EXIT_FAILURE;
+    }
+    // Options run together, "-hv", escape the early answer.
+    if (parser.isSet(QStringLiteral("version"))) {
+        say(stdout, QCoreApplication::applicationName() + u' ' +
+                        QCoreApplication::applicationVersion() + u'\n');
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        say(stdout, parser.helpText());
+        return EXIT_SUCCESS;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        std::fputs("varnel: only one file can be given\n", stderr);
-        std::exit(EXIT_FAILURE);
+        say(stderr, QStringLiteral("varnel: only one file can be given\n"));
+        return EXIT_FAILURE;
     }
     if (!files.isEmpty()) {
         Form1->OpenDialog1.Offer(
             QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString());
     }
+    return std::nullopt;
 }
 
 bool HasDisplay(int argc, char** argv) {
@@ -124,8 +134,12 @@ int RunProgram(int argc, char** argv) {
     }
     TApplication application(argc, argv);
     Name(application);
-    CreateForms();
-    OfferCommandLineFile(QCoreApplication::arguments());
-    Application->Window(*Form1)->show();
-    return application.exec();
+    return RunStartUp(application, [&] {
+        application.CreateForms();
+        if (const std::optional<int> code = OfferCommandLineFile(QCoreApplication::arguments())) {
+            return *code;
+        }
+        application.Window(*Form1)->show();
+        return application.exec();
+    });
 }

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
-// Creates Form1, the main window, then Form2 to Form6, hidden. Needs the application object.
-void CreateForms();
-
-// Offers the file named in the program's arguments in the file dialog, as if chosen last. Ends
-// the program with a message on a wrong argument, as --help and --version end it with theirs.
-void OfferCommandLineFile(const QStringList& arguments);
+// Offers the file named in the program's arguments in the file dialog, as if chosen last. Where
+// the arguments end the program instead, a wrong one or a help or version option, says so on the
+// terminal and returns the program's exit code.
+std::optional<int> OfferCommandLineFile(const QStringList& arguments);
 
 // Whether the windows have somewhere to be shown: the Qt platform chosen by "-platform" in args
 // or by QT_QPA_PLATFORM, or else an X display that answers or a Wayland display.
@@ -16,5 +15,5 @@ bool HasDisplay(int argc, char** argv);
 
 // The whole program: answer --help and --version on the terminal, or initialize, create the
 // windows, offer the file named on the command line, show the main window and run until it
-// closes.
+// closes. A failure on the way is shown in the error box and ends the program with EXIT_FAILURE.
 int RunProgram(int argc, char** argv);

@@ -1,0 +1,15 @@
+// Conversion of text held in memory, such as the clipboard's, with the same core as a file: the
+// text ends at the first 0x1A, and it is judged as it is converted.
+#pragma once
+
+#include "guard.h"
+#include "translate.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The converted text of bytes. confirm is asked, as for a file, when the text does not look like
+// the direction's input; none when it said no (without a hook it converts regardless).
+std::optional<std::string> ConvertBytes(Direction direction, std::string_view bytes,
+                                        const ConfirmHook& confirm = nullptr);

@@ -1,0 +1,82 @@
+#include "signals_posix.h"
+
+#include "fileio.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// The named temporary files of the running conversions, for the signal handler, which only has to
+// unlink them. A slot holds the name of a file that exists while the slot is set.
+constexpr std::size_t SignalSlots = 256;
+std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
+
+constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    for (const auto& slot : signalTemporaries) {
+        if (const char* name = slot.load()) {
+            ::unlink(name);
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal); // delivered, with its usual effect, once the handler returns
+}
+
+} // namespace
+
+void ArmSignalCleanup(const std::string& name) {
+    for (auto& slot : signalTemporaries) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, name.c_str())) {
+            return;
+        }
+    }
+    throw EInOutError(4); // more temporary files at once than a group ever holds
+}
+
+void DisarmSignalCleanup(const std::string& name) {
+    for (auto& slot : signalTemporaries) {
+        const char* mine = name.c_str();
+        slot.compare_exchange_strong(mine, nullptr);
+    }
+}
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : CleanupSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+ThreadsWithoutSignals::ThreadsWithoutSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+}
+
+ThreadsWithoutSignals::~ThreadsWithoutSignals() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void RemoveTemporaryFileOnSignals() {
+    for (const int signal : CleanupSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporaryAndDie;
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}

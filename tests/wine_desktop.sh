@@ -1,0 +1,40 @@
+# Sourced by the scripts that drive Windows programs under Wine on an X display, once they have
+# set name (for their messages) and test_child: a scratch folder $work, removed at the end with
+# the processes in $app and $holder, fail, and a second program that holds a file open.
+command -v xdotool >/dev/null || {
+  echo "xdotool is missing: skipped"
+  exit 77
+}
+work=$(mktemp -d)
+app=
+holder=
+trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "$name: $*" >&2
+  exit 1
+}
+
+# hold MODE FILE RUN...: test_child, run by RUN, holds FILE open (MODE read or write, letting
+# others only read it) until release, which waits for it to end. It lets go once descriptor 7 is
+# closed, by the script and by every program started meanwhile (start those with 7>&-).
+hold() {
+  mode=$1
+  file=$2
+  shift 2
+  mkfifo "$work/hold"
+  "$@" "$test_child" "$mode" "$file" <"$work/hold" >"$work/holding" 2>/dev/null &
+  holder=$!
+  exec 7>"$work/hold"
+  for _ in $(seq 600); do
+    [ -s "$work/holding" ] && return 0
+    sleep 0.05
+  done
+  fail "test_child did not open $file"
+}
+release() {
+  exec 7>&-
+  wait "$holder" || true
+  holder=
+  rm -f "$work/hold" "$work/holding"
+}

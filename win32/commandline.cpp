@@ -1,0 +1,45 @@
+#include "commandline.h"
+
+#include "utf16.h"
+#include "version.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr char Help[] = "Usage: varnel [file]\n"
+                        "\n" VARNEL_DESCRIPTION ".\n"
+                        "The file dialog offers the given file first.\n"
+                        "\n"
+                        "/?, -h, --help\tShows this help.\n"
+                        "-v, --version\tShows the version and the licence.";
+
+constexpr char Version[] = "varnel " VARNEL_VERSION "\n"
+                           "License " VARNEL_LICENSE ": " VARNEL_LICENSE_TERMS;
+
+std::string CommandLineAnswer() {
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const std::wstring first = args != nullptr && count > 1 ? args[1] : L"";
+    ::LocalFree(args);
+    if (first == L"/?" || first == L"-?" || first == L"-h" || first == L"--help") {
+        return Help;
+    }
+    if (first == L"-v" || first == L"--version") {
+        return Version;
+    }
+    return {};
+}
+
+} // namespace
+
+bool AnswerCommandLine(const std::string& title) {
+    const std::string answer = CommandLineAnswer();
+    if (answer.empty()) {
+        return false;
+    }
+    ::MessageBoxW(nullptr, Widen(answer).c_str(), Widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+    return true;
+}
