@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -772,6 +773,15 @@ class WriteAside : public ByteSink {
     std::thread thread_;       // last: it starts once all the rest is there
 };
 
+// The code page of that number, made once for all the texts of a run: making it asks the system
+// for the character of each byte.
+const CodePage& CodePageNumbered(unsigned number) {
+    static std::mutex mutex;
+    static std::map<unsigned, CodePage> pages;
+    const std::lock_guard lock(mutex);
+    return pages.try_emplace(number, number).first->second;
+}
+
 // The whole converted text, in memory.
 class MemorySink : public ByteSink {
   public:
@@ -797,7 +807,7 @@ TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshS
                          TextJudge& judge, unsigned codePage) {
     TextEncoding encoding = ReadMark(in);
     bool watch = encoding == TextEncoding::SingleByte; // for UTF-8 without a mark
-    std::optional<CodePage> page;                      // looked up for characters only
+    const CodePage* page = nullptr;                    // looked up for characters only
     for (;;) {
         try {
             ByteSink& sink = out();
@@ -809,7 +819,7 @@ TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshS
                 ConvertStream(direction, in, sink, &judge);
             } else {
                 if (!page) {
-                    page.emplace(codePage);
+                    page = &CodePageNumbered(codePage);
                 }
                 CharacterSource characters(in, encoding, *page);
                 ReadAhead ahead(characters);
