@@ -35,4 +35,4 @@ report() { # what, column
     "$1" "$a" "$b" "$runs" "$(echo "$a / $b" | bc -l)"
 }
 report "to the window mapped" 1
-report "to the window drawn (on screen; target ratio <= 1.3)" 2
+report "to the window drawn (on screen; target ratio <= 1.1)" 2

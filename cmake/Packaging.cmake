@@ -11,6 +11,28 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_
 set(VARNEL_MAINTAINER "The Varnel developers <varnel@example.org>"
     CACHE STRING "Maintainer of the Debian package: name <address>")
 
+# The changelog of a package that is its own upstream, compressed as Debian keeps it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in package/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz
+  COMMAND gzip -9 -n -c changelog > changelog.gz
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/package/changelog
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varnel)
+
+if(NOT VARNEL_SANITIZE)
+  # The commands are linked statically on purpose: see cli/CMakeLists.txt and the README.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/package/lintian-overrides
+       "# Linked statically on purpose: a small file then converts in about the time of a static\n"
+       "# C program that merely rewrites it durably (0.96 to 1.06 times); linked dynamically it\n"
+       "# took 1.5 times as long, loading the shared C++ run time costing more than converting.\n"
+       "varnel: statically-linked-binary [usr/bin/cat2fxi]\n")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME varnel)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varnel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -31,7 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends: the packages of the shared libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(VARNEL_GUI)
-  # A plugin, which dpkg-shlibdeps cannot see: it draws the program icon.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+  # What dpkg-shlibdeps cannot see: the plugin that draws the program icon, and the libraries of
+  # the event sounds, which the program loads at its first sound (GIO is in libglib2.0-0).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcanberra0, libglib2.0-0")
+  # The sounds themselves: the freedesktop sound theme.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS sound-theme-freedesktop)
 endif()
 include(CPack)

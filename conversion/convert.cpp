@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include "beep.h"
 #include "fileconversion.h"
 
 bool ConvertCatToFxi(const std::string& loadfilename, const ConfirmHook& confirm) {
@@ -22,6 +21,5 @@ bool ConvertFile(Direction direction, const std::string& loadfilename, const Con
         return false;
     }
     conversion.PutInPlace();
-    MessageBeep();
     return true;
 }

@@ -7,10 +7,11 @@
 
 #include <string>
 
-// Converts the file loadfilename in place. On success the file holds the converted text and the
-// default beep sounds; on failure EInOutError is raised and the file is as it was. Where the text
-// does not look like the direction's input, confirm is asked before the file is replaced (without
-// a hook it is converted regardless); false, with the file as it was and no beep, when it said no.
+// Converts the file loadfilename in place. On success the file holds the converted text; on
+// failure EInOutError is raised and the file is as it was. Where the text does not look like the
+// direction's input, confirm is asked before the file is replaced (without a hook it is converted
+// regardless); false, with the file as it was, when it said no. The conversion makes no sound: the
+// window program's front end marks a success with its own.
 bool ConvertCatToFxi(const std::string& loadfilename, const ConfirmHook& confirm = nullptr);
 bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm = nullptr);
 

@@ -5,7 +5,6 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "beep.h"
 #include "codepage.h"
 #include "convert.h"
 #include "convertbytes.h"
@@ -48,9 +47,6 @@ const FormDesign Form1Design{
         },
 };
 
-// The conversion's beep goes to the desktop of the main window.
-Desktop* beepDesktop = nullptr;
-
 } // namespace
 
 const std::array<TForm1::ClickEvent, 7> TForm1::OnClick = {{
@@ -72,20 +68,7 @@ TForm1::TForm1(Desktop& desktop)
     : TForm(Form1Design), OpenDialog1("Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "*.txt",
                                       ofHideReadOnly | ofExtensionDifferent | ofPathMustExist |
                                           ofFileMustExist | ofEnableSizing),
-      desktop_(desktop) {
-    beepDesktop = &desktop;
-    SetBeepHook([] {
-        if (beepDesktop != nullptr) {
-            beepDesktop->Beep();
-        }
-    });
-}
-
-TForm1::~TForm1() {
-    if (beepDesktop == &desktop_) {
-        beepDesktop = nullptr;
-    }
-}
+      desktop_(desktop) {}
 
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
     return AnywayQuestion("The file \"" + file + "\"", judgement, direction);
@@ -101,26 +84,35 @@ ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
     };
 }
 
+// The beep, once the converted file is in place, is the only sign of success.
+void TForm1::BeepIfConverted(bool converted) {
+    if (converted) {
+        desktop_.Beep();
+    }
+}
+
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertCatToFxi(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::CatToFxi));
+        BeepIfConverted(ConvertCatToFxi(OpenDialog1.FileName,
+                                        Confirm(OpenDialog1.FileName, Direction::CatToFxi)));
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertFxiToCat(OpenDialog1.FileName, Confirm(OpenDialog1.FileName, Direction::FxiToCat));
+        BeepIfConverted(ConvertFxiToCat(OpenDialog1.FileName,
+                                        Confirm(OpenDialog1.FileName, Direction::FxiToCat)));
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    ConvertCatToFxi(file, Confirm(file, Direction::CatToFxi));
+    BeepIfConverted(ConvertCatToFxi(file, Confirm(file, Direction::CatToFxi)));
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    ConvertFxiToCat(file, Confirm(file, Direction::FxiToCat));
+    BeepIfConverted(ConvertFxiToCat(file, Confirm(file, Direction::FxiToCat)));
 }
 
 void TForm1::Button2Click() {
@@ -192,6 +184,6 @@ void TForm1::ConvertClipboard(Direction direction) {
         });
     if (converted) {
         desktop_.SetClipboardText(TextOf(page, *converted));
-        MessageBeep();
+        desktop_.Beep();
     }
 }

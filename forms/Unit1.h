@@ -12,7 +12,6 @@
 class TForm1 : public TForm {
   public:
     explicit TForm1(Desktop& desktop);
-    ~TForm1() override;
 
     // The one file-open dialog of both conversion buttons.
     TOpenDialog OpenDialog1;
@@ -63,6 +62,7 @@ class TForm1 : public TForm {
     // Asks the user before file is replaced by text that does not look like direction's input; No
     // leaves the file as it was.
     ConfirmHook Confirm(const std::string& file, Direction direction);
+    void BeepIfConverted(bool converted);
     void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;

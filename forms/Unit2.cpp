@@ -40,4 +40,5 @@ const FormDesign Form2Design =
 
 } // namespace
 
-TForm2::TForm2(Desktop& desktop) : TInfoForm(desktop, Form2Design, Form2Text) {}
+TForm2::TForm2(Desktop& desktop)
+    : TInfoForm(desktop, Form2Design, [] { return std::string(Form2Text); }) {}

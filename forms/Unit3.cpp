@@ -50,4 +50,5 @@ const FormDesign Form3Design =
 
 } // namespace
 
-TForm3::TForm3(Desktop& desktop) : TInfoForm(desktop, Form3Design, Form3Text) {}
+TForm3::TForm3(Desktop& desktop)
+    : TInfoForm(desktop, Form3Design, [] { return std::string(Form3Text); }) {}

@@ -46,4 +46,4 @@ const FormDesign Form4Design =
 
 } // namespace
 
-TForm4::TForm4(Desktop& desktop) : TInfoForm(desktop, Form4Design, LimitationsText()) {}
+TForm4::TForm4(Desktop& desktop) : TInfoForm(desktop, Form4Design, LimitationsText) {}

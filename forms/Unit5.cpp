@@ -21,4 +21,4 @@ std::string SourceText() {
 
 } // namespace
 
-TForm5::TForm5(Desktop& desktop) : TInfoForm(desktop, Form5Design, SourceText()) {}
+TForm5::TForm5(Desktop& desktop) : TInfoForm(desktop, Form5Design, SourceText) {}

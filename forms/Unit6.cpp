@@ -104,4 +104,4 @@ const FormDesign Form6Design =
 
 } // namespace
 
-TForm6::TForm6(Desktop& desktop) : TInfoForm(desktop, Form6Design, AsciiCodeText()) {}
+TForm6::TForm6(Desktop& desktop) : TInfoForm(desktop, Form6Design, AsciiCodeText) {}

@@ -50,7 +50,7 @@ class Desktop {
     // Hides the window (ending its modal state with the cancel result); it is not destroyed.
     virtual void CloseWindow(TForm& form) = 0;
 
-    // The default beep that marks a successful conversion.
+    // The front end's sound that marks a successful conversion, once the file is in place.
     virtual void Beep() = 0;
 
     // The clipboard's text; empty when it holds none.

@@ -1,7 +1,5 @@
 #include "infoform.h"
 
-#include <utility>
-
 FormDesign InfoFormDesign(const InfoFormLayout& layout) {
     FormDesign design{.name = layout.name,
                       .caption = layout.caption,
@@ -46,8 +44,15 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout) {
     return design;
 }
 
-TInfoForm::TInfoForm(Desktop& desktop, const FormDesign& design, std::string text)
-    : TForm(design), Text(std::move(text)), desktop_(desktop) {}
+TInfoForm::TInfoForm(Desktop& desktop, const FormDesign& design, TextMaker makeText)
+    : TForm(design), desktop_(desktop), makeText_(makeText) {}
+
+const std::string& TInfoForm::Text() const {
+    if (!text_) {
+        text_ = makeText_();
+    }
+    return *text_;
+}
 
 void TInfoForm::Button1Click() {
     desktop_.CloseWindow(*this);

@@ -4,6 +4,7 @@
 
 #include "desktop.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,18 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout);
 
 class TInfoForm : public TForm {
   public:
-    // The fixed text of the window's text box, lines ended by "\n".
-    const std::string Text;
+    // The fixed text of the window's text box, lines ended by "\n". Made at its first use, so
+    // that a front end may leave it until the window is first shown.
+    const std::string& Text() const;
 
     void Button1Click();
 
   protected:
-    TInfoForm(Desktop& desktop, const FormDesign& design, std::string text);
+    using TextMaker = std::string (*)();
+    TInfoForm(Desktop& desktop, const FormDesign& design, TextMaker makeText);
 
   private:
     Desktop& desktop_;
+    TextMaker makeText_;
+    mutable std::optional<std::string> text_;
 };

@@ -5,10 +5,13 @@
 #include "formapplication.h"
 #include "infowindow.h"
 #include "mainwindow.h"
+#include "sound.h"
 
 #include <QApplication>
 #include <QWidget>
+#include <functional>
 #include <map>
+#include <string>
 
 class FileDialog;
 
@@ -18,6 +21,10 @@ class TApplication : public QApplication, public FormApplication<QWidget, MainWi
     ~TApplication() override;
 
     QString Title() const { return title_; }
+
+    // Gives every window the program icon. Loading and drawing it (an SVG) takes a while, so the
+    // main window sets it once it is on screen.
+    void SetIcon();
 
     // The desktop.
     bool Execute(TOpenDialog& dialog) override;
@@ -29,6 +36,11 @@ class TApplication : public QApplication, public FormApplication<QWidget, MainWi
     void Beep() override;
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
+
+    // The event sound of Beep, by its name in the desktop's sound theme.
+    static constexpr const char* SuccessSound = "complete";
+    // Plays an event sound; a test may put a recorder in its place.
+    std::function<void(const std::string& eventId)> Sound = PlayEventSound;
 
   private:
     QString title_;

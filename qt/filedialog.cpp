@@ -2,6 +2,8 @@
 
 #include "render.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +62,15 @@ void FileDialog::accept() {
         }
     }
     QFileDialog::accept();
+}
+
+// The completion of a typed name would stay on screen after the dialog, which is kept for its
+// next use: it goes with the dialog.
+void FileDialog::done(int result) {
+    for (QCompleter* completer : findChildren<QCompleter*>()) {
+        completer->popup()->hide();
+    }
+    QFileDialog::done(result);
 }
 
 bool FileDialog::Execute(TOpenDialog& design) {

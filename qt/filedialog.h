@@ -20,6 +20,7 @@ class FileDialog : public QFileDialog {
 
   protected:
     void accept() override;
+    void done(int result) override;
 
   private:
     void ApplyPatterns(int index);

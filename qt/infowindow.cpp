@@ -8,17 +8,25 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 InfoWindow::InfoWindow(TInfoForm& form) : Form(form) {
     auto* controls = new RenderedForm(this, form.Design);
     Panel1 = controls->Get<QFrame>("Panel1");
     Button1 = controls->Get<QPushButton>("Button1");
     Memo1 = controls->Get<QPlainTextEdit>("Memo1");
-    Memo1->setPlainText(QString::fromStdString(form.Text));
     // Closing hides the window; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this,
             [&form] { Application->Run([&form] { form.Button1Click(); }); });
+}
+
+// The text is made and laid out when the window is first shown, not while the program starts.
+void InfoWindow::showEvent(QShowEvent* event) {
+    if (Memo1->document()->isEmpty()) {
+        Memo1->setPlainText(QString::fromStdString(Form.Text()));
+    }
+    QDialog::showEvent(event);
 }
 
 // Return and Enter press the button only where it has the focus; in the text box they do not

@@ -17,10 +17,13 @@
 
 namespace {
 
-// The one local file that a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* data) {
+// The one local file that a drag carries and offers to copy, or an empty string.
+QString DroppedFile(const QDropEvent* drag) {
+    const QMimeData* data = drag->mimeData();
     const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>{};
-    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+    const bool copies = (drag->possibleActions() & Qt::CopyAction) != 0;
+    return copies && urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile()
+                                                                    : QString();
 }
 
 } // namespace
@@ -56,23 +59,41 @@ MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(th
     }
 }
 
+// A file is taken only as a copy: after a move the program it came from would remove the file
+// that has just been converted in place. The button shows itself pressed while it would take it.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::DragEnter) {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (!DroppedFile(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const bool takes = !DroppedFile(drag).isEmpty();
+        if (takes) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
         }
+        if (button != nullptr) {
+            button->setDown(takes);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::DragLeave && button != nullptr) {
+        button->setDown(false);
         return true;
     }
     if (event->type() != QEvent::Drop) {
         return QWidget::eventFilter(watched, event);
     }
+    if (button != nullptr) {
+        button->setDown(false);
+    }
     auto* drop = static_cast<QDropEvent*>(event);
-    const std::string file = QFile::encodeName(DroppedFile(drop->mimeData())).toStdString();
+    const std::string file = QFile::encodeName(DroppedFile(drop)).toStdString();
     const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
         if (!file.empty() && DesignText(entry.control) == control) {
-            drop->acceptProposedAction();
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
             // Converted once the drop is over, so that its question or error box does not
             // keep the program the file came from waiting.
             QTimer::singleShot(0, this, [&form = Form, file, handler = entry.handler] {
@@ -81,6 +102,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return true;
+}
+
+// Once the window is first drawn, the program icon follows.
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!drawn_) {
+        drawn_ = true;
+        QTimer::singleShot(0, this, [] { Application->SetIcon(); });
+    }
 }
 
 // The item chosen runs once the menu is closed.

@@ -26,6 +26,7 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,4 +35,5 @@ class MainWindow : public QWidget {
     void ShowMenu(const QPoint& at);
 
     RenderedForm* controls_;
+    bool drawn_ = false;
 };

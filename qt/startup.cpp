@@ -11,12 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
-
-#ifdef VARNEL_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include <vector>
 
 namespace {
 
@@ -55,45 +54,129 @@ void AnswerOnTerminal(int argc, char** argv) {
     }
 }
 
-bool XDisplayAnswers() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        return false;
+// The options that QApplication takes for itself, for checking the arguments before it exists.
+void DescribeToolkitOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "display",
+          "geometry", "qwindowgeometry", "title", "qwindowtitle", "icon", "qwindowicon", "name",
+          "session", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
-#ifdef VARNEL_HAVE_XCB
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool connected = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return connected;
-#else
-    return true;
-#endif
+    for (const char* name : {"reverse", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
+
+void Say(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Parses arguments; where they are wrong, says why on the terminal and returns false.
+bool Parse(QCommandLineParser& parser, const QStringList& arguments) {
+    if (parser.parse(arguments)) {
+        return true;
+    }
+    Say(stderr, QStringLiteral("varnel: ") + parser.errorText() + u'\n');
+    return false;
+}
+
+// A wrong option gets the message it would get once the windows are up; false then.
+bool OptionsValid(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    QCommandLineParser parser;
+    Describe(parser);
+    DescribeToolkitOptions(parser);
+    return Parse(parser, arguments);
+}
+
+// Qt's messages while the application object is made. Where it finds no display to show the
+// windows on, Qt ends the program with a fatal message and an abort; the program says so in a
+// line of its own instead (after a wrong option, which comes first) and drops Qt's warnings
+// about it. Otherwise the messages go on as they came, once the object is made.
+class StartupMessages {
+  public:
+    StartupMessages(int argc, char** argv) {
+        argc_ = argc;
+        argv_ = argv;
+        qt_ = qInstallMessageHandler(Hold);
+    }
+    ~StartupMessages() {
+        qInstallMessageHandler(qt_);
+        const std::lock_guard lock(mutex_);
+        for (const Held& m : held_) {
+            const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(),
+                                             m.category.c_str());
+            qt_(m.type, context, m.text);
+        }
+        held_.clear();
+    }
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
+
+  private:
+    struct Held {
+        QtMsgType type;
+        std::string file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            if (!OptionsValid(argc_, argv_)) {
+                std::_Exit(EXIT_FAILURE);
+            }
+            if (text.contains(QStringLiteral("platform plugin"))) {
+                std::fputs(
+                    "varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
+                    stderr);
+            } else {
+                std::fprintf(stderr, "varnel: %s\n", qPrintable(text.section(u'\n', 0, 0)));
+            }
+            std::_Exit(EXIT_FAILURE);
+        }
+        const auto string = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+        const std::lock_guard lock(mutex_);
+        held_.push_back({type, string(context.file), string(context.function),
+                         string(context.category), context.line, text});
+    }
+
+    static inline int argc_ = 0;
+    static inline char** argv_ = nullptr;
+    static inline QtMessageHandler qt_ = nullptr;
+    static inline std::mutex mutex_;
+    static inline std::vector<Held> held_;
+};
 
 } // namespace
 
 std::optional<int> OfferCommandLineFile(const QStringList& arguments) {
     QCommandLineParser parser;
     Describe(parser);
-    const auto say = [](FILE* stream, const QString& text) {
-        std::fputs(text.toLocal8Bit().constData(), stream);
-    };
-    if (!parser.parse(arguments)) {
-        say(stderr, QStringLiteral("varnel: ") + parser.errorText() + u'\n');
+    if (!Parse(parser, arguments)) {
         return EXIT_FAILURE;
     }
     // Options run together, "-hv", escape the early answer.
     if (parser.isSet(QStringLiteral("version"))) {
-        say(stdout, QCoreApplication::applicationName() + u' ' +
+        Say(stdout, QCoreApplication::applicationName() + u' ' +
                         QCoreApplication::applicationVersion() + u'\n');
         return EXIT_SUCCESS;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        say(stdout, parser.helpText());
+        Say(stdout, parser.helpText());
         return EXIT_SUCCESS;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        say(stderr, QStringLiteral("varnel: only one file can be given\n"));
+        Say(stderr, QStringLiteral("varnel: only one file can be given\n"));
         return EXIT_FAILURE;
     }
     if (!files.isEmpty()) {
@@ -103,36 +186,14 @@ std::optional<int> OfferCommandLineFile(const QStringList& arguments) {
     return std::nullopt;
 }
 
-bool HasDisplay(int argc, char** argv) {
-    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
-            platform = QString::fromLocal8Bit(argv[i + 1]);
-        }
-    }
-    platform = platform.section(u';', 0, 0).section(u':', 0, 0);
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (platform == QStringLiteral("xcb")) {
-        return XDisplayAnswers();
-    }
-    if (platform.startsWith(QStringLiteral("wayland"))) {
-        return wayland;
-    }
-    // offscreen, minimal, vnc, eglfs and the like need no display server.
-    return !platform.isEmpty() || XDisplayAnswers() || wayland;
-}
-
 int RunProgram(int argc, char** argv) {
     // A file-size limit then fails the conversion with "Disk full" instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     RemoveTemporaryFileOnSignals();
     AnswerOnTerminal(argc, argv);
-    if (!HasDisplay(argc, argv)) {
-        std::fputs("varnel: no display to show the windows on (DISPLAY or WAYLAND_DISPLAY)\n",
-                   stderr);
-        return EXIT_FAILURE;
-    }
+    std::optional<StartupMessages> messages(std::in_place, argc, argv);
     TApplication application(argc, argv);
+    messages.reset();
     Name(application);
     return RunStartUp(application, [&] {
         application.CreateForms();

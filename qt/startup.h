@@ -9,10 +9,6 @@
 // terminal and returns the program's exit code.
 std::optional<int> OfferCommandLineFile(const QStringList& arguments);
 
-// Whether the windows have somewhere to be shown: the Qt platform chosen by "-platform" in args
-// or by QT_QPA_PLATFORM, or else an X display that answers or a Wayland display.
-bool HasDisplay(int argc, char** argv);
-
 // The whole program: answer --help and --version on the terminal, or initialize, create the
 // windows, offer the file named on the command line, show the main window and run until it
 // closes. A failure on the way is shown in the error box and ends the program with EXIT_FAILURE.

@@ -27,13 +27,16 @@ if [ "${1:-}" = --packages ]; then
   exit 0
 fi
 
-# libqt6svg6: the plugin that draws the program icon.
-packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation)
+# libqt6svg6: the plugin that draws the program icon. libcanberra-dev, libglib2.0-dev: the
+# desktop's event sounds and the user's setting for them.
+packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation
+  libcanberra-dev libglib2.0-dev)
 if [ "${1:-}" = --test ]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang clang-format
     xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
     dpkg-dev file groff-base
+    lintian
   )
 fi
 install_missing "${packages[@]}"

@@ -36,9 +36,8 @@ inline Bytes Converted(Direction direction, const Bytes& text) {
     return sink.bytes;
 }
 
-// Expects convert to fail with code and message, without the beep of success.
+// Expects convert to fail with code and message.
 template <typename F> void ExpectError(F convert, int code, const std::string& message) {
-    const BeepCounter beeps;
     try {
         convert();
         ADD_FAILURE() << "no error raised";
@@ -46,7 +45,6 @@ template <typename F> void ExpectError(F convert, int code, const std::string& m
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(std::string(e.what()), message);
     }
-    EXPECT_EQ(beeps.count(), 0);
 }
 
 // The same, and the folder to hold just what it held.

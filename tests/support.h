@@ -60,11 +60,3 @@ class AtStep {
     AtStep(const AtStep&) = delete;
     AtStep& operator=(const AtStep&) = delete;
 };
-
-// Counts the beeps of successful conversions while it exists.
-class BeepCounter {
-  public:
-    BeepCounter();
-    ~BeepCounter();
-    int count() const;
-};

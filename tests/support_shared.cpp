@@ -1,8 +1,6 @@
 // The test helpers that are the same on every system.
 #include "support.h"
 
-#include "beep.h"
-
 #include <string>
 #include <utility>
 
@@ -16,23 +14,6 @@ Bytes B(std::initializer_list<int> values) {
 
 Bytes B(const std::string& text) {
     return Bytes(text.begin(), text.end());
-}
-
-namespace {
-int beeps = 0;
-}
-
-BeepCounter::BeepCounter() {
-    beeps = 0;
-    SetBeepHook([] { ++beeps; });
-}
-
-BeepCounter::~BeepCounter() {
-    SetBeepHook(nullptr);
-}
-
-int BeepCounter::count() const {
-    return beeps;
 }
 
 namespace {

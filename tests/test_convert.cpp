@@ -72,18 +72,15 @@ TEST(InPlace, ConvertsBothWaysAndKeepsTheFile) {
     const TempDir dir;
     const std::string name = dir / "prog.txt";
     WriteBytes(name, CatSample, 0640);
-    const BeepCounter beeps;
 
     ConvertCatToFxi(name);
     EXPECT_EQ(ReadBytes(name), FxiSample);
     EXPECT_EQ(ModeOf(name) & 07777, 0640u);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
-    EXPECT_EQ(beeps.count(), 1);
 
     ConvertFxiToCat(name);
     EXPECT_EQ(ReadBytes(name), CatSample);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
-    EXPECT_EQ(beeps.count(), 2);
 }
 
 TEST(InPlace, TextEndsAtTheFirstEndOfTextByte) {

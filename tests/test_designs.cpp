@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -49,7 +50,12 @@ template <typename Base = Desktop> class Recording : public Base {
     void ShowWindow(TForm&) override {}
     void ShowModal(TForm&) override {}
     void CloseWindow(TForm&) override {}
-    void Beep() override { ++beeps; }
+    void Beep() override {
+        ++beeps;
+        if (onBeep) {
+            onBeep();
+        }
+    }
     std::u16string ClipboardText() override { return clipboard; }
     void SetClipboardText(const std::u16string& text) override {
         clipboard = text;
@@ -62,6 +68,7 @@ template <typename Base = Desktop> class Recording : public Base {
     bool answer = false;
     std::vector<std::string> errors, questions;
     int beeps = 0;
+    std::function<void()> onBeep;
 };
 using RecordingDesktop = Recording<>;
 
@@ -242,6 +249,8 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
             desktop.answer = yes;
             desktop.questions.clear();
             desktop.beeps = 0;
+            // The beep sounds once the converted file is in place.
+            desktop.onBeep = [&] { EXPECT_EQ(Read(file), c.converted); };
             (form1.*c.click)();
             const bool converted = yes || c.looks == nullptr;
             EXPECT_EQ(Read(file), converted ? c.converted : c.before);
@@ -386,7 +395,7 @@ TEST_F(Designs, AsciiCodesListEveryPairInItsPlaceWithItsCodes) {
     expected.emplace_back(rule, true);
     expected.emplace_back("Notes from the FA-122 documentation on the CAT codes 208 to 223:", true);
 
-    std::istringstream text(form6.Text);
+    std::istringstream text(form6.Text());
     std::string line;
     for (const auto& [start, whole] : expected) {
         ASSERT_TRUE(std::getline(text, line)) << "missing: " << start;

@@ -48,10 +48,8 @@ TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
         const std::string file = dir / name;
         WriteBytes(file, CatSample);
         ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-        const BeepCounter beeps;
         ConvertCatToFxi(file);
         EXPECT_EQ(ReadBytes(file), FxiSample) << name;
-        EXPECT_EQ(beeps.count(), 1);
         EXPECT_EQ(AttributesOf(file), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE})
             << name;
         ConvertFxiToCat(file);

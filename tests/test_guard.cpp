@@ -82,7 +82,6 @@ TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {
     const TempDir dir;
     const Bytes fxi = B({'2', 222, 'A', 13, 10});
     WriteBytes(dir / "p.txt", fxi);
-    const BeepCounter beeps;
     std::vector<Judgement> asked;
     const auto answer = [&](bool yes) {
         return [&asked, yes](Judgement judgement) {
@@ -93,7 +92,6 @@ TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {
     EXPECT_FALSE(ConvertFile(Direction::CatToFxi, dir / "p.txt", answer(false)));
     EXPECT_EQ(ReadBytes(dir / "p.txt"), fxi);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
-    EXPECT_EQ(beeps.count(), 0);
 
     // Program text in the direction's input is converted without a question.
     EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(false)));
@@ -102,7 +100,6 @@ TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {
 
     EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(true)));
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'2', 157, 'A', 183, 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 2);
     EXPECT_EQ(asked.size(), 2u);
 }
 

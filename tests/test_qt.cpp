@@ -16,8 +16,10 @@
 #include "version.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -129,6 +132,27 @@ void Cancel(QWidget* modal) {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The event sounds the application asks for while it exists, recorded instead of played.
+class SoundRecorder {
+  public:
+    SoundRecorder() : sound_(Application->Sound) {
+        Application->Sound = [this](const std::string& eventId) { asked_.push_back(eventId); };
+    }
+    ~SoundRecorder() { Application->Sound = sound_; }
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
+    const std::vector<std::string>& Asked() const { return asked_; }
+
+  private:
+    std::function<void(const std::string&)> sound_;
+    std::vector<std::string> asked_;
+};
+
+// What a number of successful conversions ask for: the desktop's "complete" sound each.
+std::vector<std::string> Completes(int conversions) {
+    return std::vector<std::string>(std::size_t(conversions), "complete");
 }
 
 TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
@@ -279,7 +303,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
     const TempDir dir;
     const std::string name = dir / "prog.txt";
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     {
         const ModalScript script({[&](QWidget* modal) {
             EXPECT_TRUE(FileDialogOf(modal)->windowTitle().size() > 0); // the standard title
@@ -288,7 +312,7 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
-    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // a success shows nothing
 
     // The other button's dialog starts on the file chosen last; confirming it converts back.
@@ -300,19 +324,46 @@ TEST_F(Windows, ConvertsTheChosenFileBothWaysAndRemembersIt) {
         QTest::keyClick(Window1->Button3, Qt::Key_Space);
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
 }
 
 TEST_F(Windows, CancellingTheDialogChangesNothingAndDoesNotBeep) {
     const TempDir dir;
     WriteBytes(dir / "prog.txt", B({135, 183, 13, 10}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
         const ModalScript script({Cancel});
         QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135, 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
+}
+
+TEST_F(Windows, TheCompletionOfATypedNameGoesWithTheDialog) {
+    const TempDir dir;
+    WriteBytes(dir / "program.txt", B({135}));
+    WriteBytes(dir / "programs.txt", B({135}));
+    QWidget* popup = nullptr;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            auto* dialog = FileDialogOf(modal);
+            dialog->setDirectory(Q(dir.path()));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(edit->completer(), nullptr);
+            popup = edit->completer()->popup();
+            edit->setFocus();
+            // Typed as a user types, the name brings up its completions.
+            QTest::keyClicks(edit, QStringLiteral("program.txt"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 3000));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(dir / "program.txt"), B({222}));
+    ASSERT_NE(popup, nullptr);
+    QTest::qWait(300); // the file list of the folder is read in the background
+    EXPECT_FALSE(popup->isVisible());
 }
 
 TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
@@ -361,7 +412,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
 
 TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     const TempDir dir;
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     QString refusal;
     {
         const ModalScript script({
@@ -376,10 +427,11 @@ TEST_F(Windows, TheDialogRefusesAFileThatDoesNotExist) {
     }
     EXPECT_FALSE(refusal.isNull());
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 }
 
-// The step that checks the error box, with its text, and closes it; boxes counts them.
+// The step that checks the error box, with its text and its width, and closes it; boxes counts
+// them.
 std::function<void(QWidget*)> ErrorBox(const QString& text, int& boxes) {
     return [&boxes, text](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -390,6 +442,12 @@ std::function<void(QWidget*)> ErrorBox(const QString& text, int& boxes) {
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        // Wide enough for a title bar to show the caption in bold, centred, with three buttons
+        // of the bar's height on one side.
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * bar);
         QTest::keyClick(box, Qt::Key_Return);
     };
 }
@@ -398,7 +456,7 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     const TempDir dir;
     WriteBytes(dir / "locked.txt", B({135}), 0444);
     WriteBytes(dir / "free.txt", B({135}));
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     int boxes = 0;
     {
         const ModalScript script({
@@ -409,14 +467,14 @@ TEST_F(Windows, AFailedConversionShowsOneErrorBoxAndTheProgramGoesOn) {
     }
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ReadBytes(dir / "locked.txt"), B({135}));
-    EXPECT_EQ(beeps.count(), 0);
+    EXPECT_EQ(sounds.Asked(), std::vector<std::string>{});
 
     {
         const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(dir / "free.txt")); }});
         QTest::mouseClick(Window1->Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ReadBytes(dir / "free.txt"), B({222}));
-    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
 }
 
 TEST_F(Windows, ReturnInATextBoxLeavesItsWindowOpenAndEscapeClosesIt) {
@@ -469,54 +527,87 @@ TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         WriteBytes(name, fxi);
-        const BeepCounter beeps;
+        const SoundRecorder sounds;
         {
             const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
                                       Answer(name, "looks like FXI text already", c.answer)});
             QTest::mouseClick(Window1->Button1, Qt::LeftButton);
         }
         EXPECT_EQ(ReadBytes(name), c.after);
-        EXPECT_EQ(beeps.count(), c.after == fxi ? 0 : 1);
+        EXPECT_EQ(sounds.Asked(), Completes(c.after == fxi ? 0 : 1));
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
     }
 }
 
-// A drag of files from a file manager onto a control, entered and dropped.
-bool Drop(QWidget* control, const QList<QUrl>& urls) {
+// A drag of files from a file manager onto a control, entered and dropped, offering to copy or
+// to move them as a file manager does (proposing the move). The action the drop was taken with,
+// or IgnoreAction.
+Qt::DropAction Drop(QWidget* control, const QList<QUrl>& urls,
+                    Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = control->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
     enter.ignore();
     QApplication::sendEvent(control, &enter);
     if (!enter.isAccepted()) {
-        return false;
+        return Qt::IgnoreAction;
     }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
     drop.ignore();
     QApplication::sendEvent(control, &drop);
     QTest::qWait(50); // the conversion runs once the drop is over
-    return drop.isAccepted();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     const TempDir dir;
     const std::string name = dir / "prog.txt";
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
-    const BeepCounter beeps;
-    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
+    const SoundRecorder sounds;
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}), Qt::CopyAction);
     EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
-    EXPECT_TRUE(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(name))}), Qt::CopyAction);
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
-    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
 
-    // Only one local file is taken, and only by the conversion buttons.
-    EXPECT_FALSE(
-        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}));
-    EXPECT_FALSE(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}));
-    EXPECT_FALSE(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}));
-    EXPECT_EQ(beeps.count(), 2);
+    // Only one local file is taken, only as a copy, and only by the conversion buttons.
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}, Qt::MoveAction),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button2, {QUrl::fromLocalFile(Q(name))}), Qt::IgnoreAction);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
+}
+
+TEST_F(Windows, AConversionButtonShowsThatItTakesTheFileDraggedOverIt) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", B({135}));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(Q(dir / "prog.txt"))});
+    QMimeData text;
+    text.setText(QStringLiteral("prog.txt"));
+    const QPoint at = Window1->Button3->rect().center();
+    for (const auto& [data, takes] : {std::pair{&file, true}, std::pair{&text, false}}) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(Window1->Button3, &enter);
+        EXPECT_EQ(Window1->Button3->isDown(), takes);
+        QDragMoveEvent move(at + QPoint(1, 0), Qt::CopyAction | Qt::MoveAction, data,
+                            Qt::LeftButton, {});
+        QApplication::sendEvent(Window1->Button3, &move);
+        EXPECT_EQ(Window1->Button3->isDown(), takes);
+        EXPECT_EQ(move.isAccepted(), takes);
+        if (takes) {
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        }
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(Window1->Button3, &leave);
+        EXPECT_FALSE(Window1->Button3->isDown());
+    }
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135}));
 }
 
 // A UTF-8 file stays UTF-8; one with a character that the code page has no byte for is refused in
@@ -594,6 +685,8 @@ TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
 }
 
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
+    // Set once the main window is on screen.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }, 2000));
     EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(32, 32)).isNull());
     EXPECT_FALSE(Window1->windowIcon().pixmap(QSize(32, 32)).isNull());
 }
@@ -638,15 +731,35 @@ TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
 }
 
 TEST(Terminal, WithoutADisplayTheProgramSaysSoAndEnds) {
+    // A display whose socket would lie under /dev/null: no server can ever answer there.
     std::map<QString, QString> deadDisplay = NoDisplay;
-    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral(":97");
+    deadDisplay[QStringLiteral("DISPLAY")] = QStringLiteral("/dev/null/X0:0");
     for (const auto& environment : {NoDisplay, deadDisplay}) {
         const Finished run = RunProgram({}, environment);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("varnel: no display")))
+            << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
     }
+    // A wrong option is a usage error, named before the display is looked for; Qt's own options
+    // are not wrong options.
+    const Finished bogus = RunProgram({QStringLiteral("--bogus")}, NoDisplay);
+    EXPECT_EQ(bogus.code, 1);
+    EXPECT_EQ(bogus.err, QStringLiteral("varnel: Unknown option 'bogus'.\n"));
+    const Finished platform =
+        RunProgram({QStringLiteral("-platform"), QStringLiteral("xcb")}, NoDisplay);
+    EXPECT_EQ(platform.code, 1);
+    EXPECT_TRUE(platform.err.startsWith(QStringLiteral("varnel: no display")))
+        << platform.err.toStdString();
+}
+
+// The text an information window shows, read while it is shown.
+QString ShownText(InfoWindow* window) {
+    Application->ShowWindow(window->Form);
+    const QString text = window->Memo1->toPlainText();
+    window->hide();
+    return text;
 }
 
 // A wrong argument is said on the terminal and ends the program, which unwinds: the test goes on.
@@ -674,13 +787,13 @@ TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
 
 TEST(TextBoxes, HoldTheirWindowsWholeText) {
     for (InfoWindow* window : InfoWindows()) {
-        EXPECT_EQ(window->Memo1->toPlainText().toStdString(), window->Form.Text)
+        EXPECT_EQ(ShownText(window).toStdString(), window->Form.Text())
             << window->objectName().toStdString();
     }
 }
 
 TEST(SourceCode, ShowsEveryFileOfTheListTheProgramWasBuiltWith) {
-    const QString shown = Window5->Memo1->toPlainText();
+    const QString shown = ShownText(Window5);
     const QStringList list = QStringLiteral(VARNEL_SHOWN_SOURCES).split(u',');
     ASSERT_GT(list.size(), 1);
     for (const QString& name : list) {
@@ -706,13 +819,13 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
           "Augment(Mat A,Mat Ans)   ; Augment( is on menu: optn f2 f5", "Next", "0Identity N"}},
     };
     for (const auto& [form, quoted] : cases) {
-        const QStringList lines = form->Memo1->toPlainText().split(u'\n');
+        const QStringList lines = ShownText(form).split(u'\n');
         for (const char* line : quoted) {
             EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
         }
     }
     // The six lines that dimension a matrix stand together, in order.
-    const QStringList lines = Window3->Memo1->toPlainText().split(u'\n');
+    const QStringList lines = ShownText(Window3).split(u'\n');
     const auto at = lines.indexOf(QStringLiteral("Seq(0,X,1,M,1)->List 1"));
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }
@@ -795,7 +908,7 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         {"Escape", [] { KeyThroughWindow(Window1, Qt::Key_Menu); }, QString(), true, cat, cat},
     };
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const BeepCounter beeps;
+    const SoundRecorder sounds;
     int conversions = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -806,7 +919,7 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         }
         EXPECT_EQ(clipboard->text(), c.after);
         conversions += c.after != c.before;
-        EXPECT_EQ(beeps.count(), conversions);
+        EXPECT_EQ(sounds.Asked(), Completes(conversions));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box
     }
     // The conversion buttons say what they do and where the menu is.
@@ -836,6 +949,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
+    application.Sound = [](const std::string&) {}; // the tests make no sound
     application.CreateForms();
     FindWindows();
     return RUN_ALL_TESTS();

@@ -43,7 +43,6 @@ TEST(Locking, ASecondConversionOfAFileBeingConvertedFailsAtOnce) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
     const InputFile running(dir / "p.txt"); // holds the lock like a conversion under way
-    const BeepCounter beeps;
     try {
         ConvertCatToFxi(dir / "p.txt");
         ADD_FAILURE() << "converted a locked file";
@@ -53,7 +52,6 @@ TEST(Locking, ASecondConversionOfAFileBeingConvertedFailsAtOnce) {
     }
     EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
-    EXPECT_EQ(beeps.count(), 0);
 }
 
 TEST(Locking, ConversionsRacingOnOneFileNeverSplitIt) {

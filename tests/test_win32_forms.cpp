@@ -43,6 +43,22 @@ bool Visible(const FormWindow* window) {
 }
 
 // Keys with Shift, Ctrl or Alt held, as the thread's keyboard state tells the controls.
+// Counts the application's beeps while it exists, in place of their sound.
+class BeepCounter {
+  public:
+    BeepCounter() : sound_(Application->Sound) {
+        Application->Sound = [this] { ++count_; };
+    }
+    ~BeepCounter() { Application->Sound = sound_; }
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+    int count() const { return count_; }
+
+  private:
+    std::function<void()> sound_;
+    int count_ = 0;
+};
+
 class Held {
   public:
     explicit Held(std::initializer_list<BYTE> keys) : keys_(keys) { Set(0x80); }
@@ -587,16 +603,15 @@ std::string WithCrLf(const std::string& text) {
 
 TEST(TextBoxes, HoldTheirWindowsWholeText) {
     for (InfoWindow* window : InfoWindows()) {
-        EXPECT_EQ(Text(window->Memo1), WithCrLf(window->Form.Text)) << Text(window->Handle());
+        EXPECT_EQ(Text(window->Memo1), WithCrLf(window->Form.Text())) << Text(window->Handle());
     }
 }
 
 // The program shows the sources that run here, the Windows file layer among them.
 TEST(SourceCode, ShowsTheWindowsFileLayer) {
     const std::string shown = Text(Window5->Memo1);
-    for (const char* name :
-         {"conversion/fileio_win32.cpp", "conversion/beep_win32.cpp", "conversion/utf16_win32.cpp",
-          "conversion/convert.cpp", "conversion/tokens.h", "forms/Unit1.cpp"}) {
+    for (const char* name : {"conversion/fileio_win32.cpp", "conversion/utf16_win32.cpp",
+                             "conversion/convert.cpp", "conversion/tokens.h", "forms/Unit1.cpp"}) {
         EXPECT_NE(shown.find(std::string("---- ") + name + " ----"), std::string::npos) << name;
     }
     EXPECT_EQ(shown.find("fileio_posix.cpp"), std::string::npos);

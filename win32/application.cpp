@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "Unit1.h"
-#include "beep.h"
 #include "filedialog.h"
 #include "infoform.h"
 #include "utf16.h"
@@ -191,5 +190,5 @@ void TApplication::CloseWindow(TForm& form) {
 }
 
 void TApplication::Beep() {
-    SystemBeep();
+    Sound();
 }

@@ -33,6 +33,9 @@ class TApplication : public FormApplication<FormWindow, MainWindow, InfoWindow> 
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
 
+    // The sound of Beep: the system's default sound. A test may put a counter in its place.
+    std::function<void()> Sound = [] { ::MessageBeep(MB_OK); };
+
   private:
     void Dispatch(MSG& message);
 

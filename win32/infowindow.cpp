@@ -26,7 +26,7 @@ std::wstring WithLineEnds(const std::string& text) {
 InfoWindow::InfoWindow(TInfoForm& form)
     : FormWindow(form.Design, Application->MainForm()->Handle()), Form(form),
       Panel1(Control("Panel1")), Button1(Control("Button1")), Memo1(Control("Memo1")) {
-    ::SetWindowTextW(Memo1, WithLineEnds(form.Text).c_str());
+    ::SetWindowTextW(Memo1, WithLineEnds(form.Text()).c_str());
 }
 
 void InfoWindow::OnClick(std::string_view control) {

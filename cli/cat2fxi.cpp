@@ -1,9 +1,0 @@
-#include "command.h"
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-#else
-int main(int argc, char** argv) {
-#endif
-    return RunCommand(Direction::CatToFxi, argc, argv);
-}

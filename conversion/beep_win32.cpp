@@ -1,7 +1,0 @@
-#include "beep.h"
-
-#include <windows.h>
-
-void SystemBeep() {
-    ::MessageBeep(MB_OK);
-}
