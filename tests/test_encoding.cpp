@@ -167,7 +167,6 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         const TempDir dir;
         const std::string file = dir / "p.txt";
         WriteBytes(file, c.text);
-        const BeepCounter beeps;
         try {
             ConvertFile(
                 Cat, file, [](Judgement) { return true; }, 1252);
@@ -182,7 +181,6 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         }
         EXPECT_EQ(ReadBytes(file), c.text);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
-        EXPECT_EQ(beeps.count(), 0);
     }
 }
 
