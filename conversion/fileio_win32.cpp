@@ -196,11 +196,37 @@ void RemoveIfItIs(const std::string& name, const FileKey& key) {
     }
 }
 
+// A name in the folder of the file of that name that nothing has and no other conversion takes:
+// the process's own number and a count of this process's names go into it.
+std::string BackupName(const std::string& name) {
+    static std::atomic<unsigned> count{0};
+    const std::string folder = name.substr(0, name.find_last_of("\\/") + 1);
+    for (;;) {
+        const std::string backup = folder + "varnel-" + std::to_string(::GetCurrentProcessId()) +
+                                   "-" + std::to_string(++count) + ".bak";
+        if (::GetFileAttributesW(SystemName(backup).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return backup;
+        }
+    }
+}
+
 // The failure once a file this conversion did not write has taken the input's place: another
 // program put it under the temporary file's name between the check and the replacement.
 EInOutError ReplacedByForeignFile(const std::string& input) {
     return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + input +
                                       " was replaced by a file this conversion did not write");
+}
+
+// The failure where the input could not go back to its name: it is kept under the backup name.
+EInOutError KeptAside(const EInOutError& e, const std::string& backup) {
+    return EInOutError(e.ErrorCode(),
+                       std::string(e.what()) + "; the file as it was is kept in " + backup);
+}
+
+// Puts the file under the name; nothing that has the name already is replaced.
+bool MoveTo(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(SystemName(from).c_str(), SystemName(to).c_str(),
+                         MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // Gives the file the attributes that a conversion keeps: hidden, system, archive, not indexed.
@@ -386,7 +412,8 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
 // ReplaceFileW gives the new file the input's identity: attributes, ACL, owner, streams, creation
 // time; the attributes are set here too, where the file system keeps no more than the name. The
 // new file must be closed for it, so until ReplaceFileW has opened it another program may put
-// another file under its name: what took the input's place is checked afterwards. The input may
+// another file under its name: what took the input's place is checked afterwards, and until then
+// the input waits under a backup name, to go back if another file took its place. The input may
 // stay open where it lets ReplaceFileW move it away: so it stays locked against writers and other
 // conversions until it is replaced.
 void TemporaryFile::Rename(InputFile& input) {
@@ -402,35 +429,51 @@ void TemporaryFile::Rename(InputFile& input) {
         Check(SetDeleteOnClose(file_.handle(), false));
         file_.Close();
         FileLayerStep("replacing");
-        const std::wstring from = SystemName(name_);
-        const std::wstring to = SystemName(input.Name());
+        const std::string backup = BackupName(input.Name());
         const bool replaced =
-            ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr);
-        const DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();
-        input.file() = File(); // the old file, if replaced, goes with its last handle
-        const bool inputGone = err == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-        if (inputGone) {
-            // The input went, but the new file kept its own name: it takes the name now, or stays
-            // as the only copy of the text.
-            done_ = true;
-            if (!::MoveFileExW(from.c_str(), to.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                throw KeptIn(SystemError(static_cast<int>(::GetLastError())), name_);
+            ::ReplaceFileW(SystemName(input.Name()).c_str(), SystemName(name_).c_str(),
+                           SystemName(backup).c_str(), 0, nullptr, nullptr) != 0;
+        DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();
+        input.file() = File();
+        const FileKey original = input.State().key;
+        if (KeyOf(backup) == original) {
+            // Where the new file kept its own name, it takes the input's now, unless something
+            // else has.
+            const bool placed = replaced || MoveTo(name_, input.Name());
+            if (!placed) {
+                err = ::GetLastError();
+            } else if (KeyOf(input.Name()) == key_) {
+                done_ = true;
+                RemoveIfItIs(backup, original);
+                return;
+            } else if (KeyOf(input.Name()) && !MoveTo(input.Name(), name_)) {
+                // Another program's file, which cannot go back under the temporary name it was
+                // put under: something has that name now.
+                throw KeptAside(ReplacedByForeignFile(input.Name()), backup);
             }
-        } else if (!replaced && KeyOf(name_) != key_) {
-            throw ForeignTemporaryError(name_);
-        } else if (!replaced && err != ERROR_UNABLE_TO_REMOVE_REPLACED &&
-                   err != ERROR_ACCESS_DENIED) {
-            // Not found: another program has taken the input away meanwhile.
-            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
-                                              : SystemError(static_cast<int>(err));
+            if (!MoveTo(backup, input.Name())) {
+                throw KeptAside(ReplacedByForeignFile(input.Name()), backup);
+            }
+            if (placed) { // another program's file, back under the temporary name
+                throw ForeignTemporaryError(name_);
+            }
+            throw SystemError(static_cast<int>(err));
         }
-        if (replaced || inputGone) {
+        if (replaced) {
+            // The input is not under the backup name: another program has taken it from there.
             done_ = true;
             if (KeyOf(input.Name()) != key_) {
                 throw ReplacedByForeignFile(input.Name());
             }
             return;
+        }
+        if (KeyOf(name_) != key_) {
+            throw ForeignTemporaryError(name_);
+        }
+        if (err != ERROR_UNABLE_TO_REMOVE_REPLACED && err != ERROR_ACCESS_DENIED) {
+            // Not found: another program has taken the input away meanwhile.
+            throw err == ERROR_FILE_NOT_FOUND ? EInOutError(FileInUse)
+                                              : SystemError(static_cast<int>(err));
         }
     }
     // A file this user may write but not replace, such as somebody else's in a folder that does

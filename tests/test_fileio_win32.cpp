@@ -224,9 +224,11 @@ TEST(InPlace, AFileWithTwoNamesIsConvertedUnderBoth) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
-TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
+TEST(Temporary, AFileSwappedInUnderTheTemporaryNameNeverTakesTheFilesPlace) {
     // Another program takes the converted file away in the moment between its closing and its
-    // replacing the input, and puts its own under that name, or nothing.
+    // replacing the input, and puts its own under that name, or nothing. The input stays or comes
+    // back, the other program's file goes back under the name it was put under, and nothing else
+    // is left in the folder.
     for (const bool planted : {false, true}) {
         const TempDir dir;
         WriteBytes(dir / "p.txt", CatSample);
@@ -238,14 +240,16 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameIsReported) {
             }
         });
         ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
-                    planted ? "I/O error 32; " + dir / "p.txt" +
-                                  " was replaced by a file this conversion did not write"
-                            : "I/O error 32; " + dir / "p.txtcontmp" +
-                                  " is not the file this conversion wrote, so nothing was put in "
-                                  "place");
-        EXPECT_EQ(ReadBytes(dir / "p.txt"), planted ? B("not converted") : CatSample);
+                    "I/O error 32; " + dir / "p.txtcontmp" +
+                        " is not the file this conversion wrote, so nothing was put in place");
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << planted;
         EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt"}));
+        if (planted) {
+            EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("not converted"));
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt", "p.txtcontmp"}));
+        } else {
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"away", "p.txt"}));
+        }
     }
 }
 

@@ -52,6 +52,37 @@ struct GlobalDeleter {
 };
 using Global = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalDeleter>;
 
+constexpr const char* NoMemory = "Not enough memory for the clipboard; nothing was converted.";
+constexpr const char* NotWritten = "The clipboard could not be written.";
+
+// Memory for the clipboard holding a copy of size bytes from data.
+Global Filled(const void* data, std::size_t size) {
+    Global memory(::GlobalAlloc(GMEM_MOVEABLE, size));
+    const Locked at(memory.get());
+    if (at.At() == nullptr) {
+        throw std::runtime_error(NoMemory);
+    }
+    std::memcpy(at.At(), data, size);
+    return memory;
+}
+
+// A copy of the clipboard's text, for it to take back should it not take the new text; none where
+// it holds no text.
+Global CopyOf(HANDLE data) {
+    const Locked text(data);
+    return data == nullptr || text.At() == nullptr ? nullptr
+                                                   : Filled(text.At(), ::GlobalSize(data));
+}
+
+// Gives the clipboard the memory, which is then the clipboard's.
+bool Give(Global& memory) {
+    if (memory == nullptr || ::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) {
+        return false;
+    }
+    memory.release();
+    return true;
+}
+
 } // namespace
 
 std::u16string TApplication::ClipboardText() {
@@ -70,21 +101,18 @@ std::u16string TApplication::ClipboardText() {
     return std::u16string(whole.substr(0, whole.find(u'\0')));
 }
 
-// The memory is filled before the clipboard is opened and emptied, so that running short of it
-// leaves the old text in place.
+// The new text is made, and the old one copied, before the clipboard is emptied, so that running
+// short of memory leaves the old text in place; should the clipboard not take the new text, it
+// takes the old one back.
 void TApplication::SetClipboardText(const std::u16string& text) {
-    const std::size_t size = (text.size() + 1) * sizeof(char16_t);
-    Global memory(::GlobalAlloc(GMEM_MOVEABLE, size));
-    {
-        const Locked at(memory.get());
-        if (at.At() == nullptr) {
-            throw std::runtime_error("Not enough memory for the clipboard; nothing was converted.");
-        }
-        std::memcpy(at.At(), text.c_str(), size);
-    }
+    Global memory = Filled(text.c_str(), (text.size() + 1) * sizeof(char16_t));
     const OpenedClipboard open(MainForm()->Handle());
-    if (!::EmptyClipboard() || ::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) {
-        throw std::runtime_error("The clipboard could not be written.");
+    Global old = CopyOf(::GetClipboardData(CF_UNICODETEXT));
+    if (!::EmptyClipboard()) {
+        throw std::runtime_error(NotWritten);
     }
-    memory.release(); // the clipboard's now
+    if (!Give(memory)) {
+        Give(old);
+        throw std::runtime_error(NotWritten);
+    }
 }
