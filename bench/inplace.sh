@@ -6,7 +6,8 @@
 # median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB. Then
 # many files of 4 KiB in one command (2000, and 10 000 in files per second), alternating with
 # durable_copy given the same files, which rewrites each durably in turn in one process (and with
-# the reference build's cat2fxi).
+# the reference build's cat2fxi). Last, converts 256 MiB of the program saved as UTF-8,
+# alternating with the same program as single-byte text, and prints the ratio of the two times.
 # Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
@@ -135,6 +136,33 @@ for count in 2000 10000; do
   fi
   echo "$line, medians of $batch_runs"
 done
+
+# The program as an editor saves it in UTF-8 (the bytes that Windows-1252 leaves undefined as
+# U+0080 to U+009F), 256 MiB of whole lines, and the same lines as single-byte text.
+python3 - "$work" <<'PY'
+import codecs, sys
+codecs.register_error("own", lambda e: (chr(e.object[e.start]), e.start + 1))
+codecs.register_error("ownback", lambda e: (bytes([ord(e.object[e.start])]), e.start + 1))
+for name in ("cat", "fxi"):
+    utf8 = open(f"{sys.argv[1]}/{name}.txt", "rb").read().decode("cp1252", "own").encode()
+    utf8 = utf8[: utf8.rindex(b"\n", 0, 256 << 20) + 1]
+    open(f"{sys.argv[1]}/{name}-utf8.txt", "wb").write(utf8)
+    open(f"{sys.argv[1]}/{name}-single.txt", "wb").write(utf8.decode().encode("cp1252", "ownback"))
+PY
+for direction in cat2fxi fxi2cat; do
+  utf8=() single=()
+  for ((i = 0; i < runs[2]; i++)); do
+    utf8+=("$(seconds "$work/${direction%2*}-utf8.txt" "$build/cli/$direction")")
+    single+=("$(seconds "$work/${direction%2*}-single.txt" "$build/cli/$direction")")
+  done
+  u=$(printf '%s\n' "${utf8[@]}" | median)
+  b=$(printf '%s\n' "${single[@]}" | median)
+  printf '%s UTF-8 %s MiB: %.2f ms; as single-byte text (%s MiB) %.2f ms (ratio %.3f), medians of %s\n' \
+    "$direction" "$(($(stat -c %s "$work/${direction%2*}-utf8.txt") >> 20))" "$(echo "$u * 1000" | bc -l)" \
+    "$(($(stat -c %s "$work/${direction%2*}-single.txt") >> 20))" "$(echo "$b * 1000" | bc -l)" \
+    "$(echo "$u / $b" | bc -l)" "${runs[2]}"
+done
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \
-  "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s"
+  "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s;" \
+  "UTF-8 at most 1.5 x single-byte text"

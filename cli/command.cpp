@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "codepage.h"
+#include "encoding.h"
 #include "errors.h"
 #include "fileconversion.h"
 #include "fileio.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,12 @@ void PrintHelp(const Names& names) {
                 "With no FILE, or when FILE is -, convert standard input to standard output.\n"
                 "\n"
                 "  -f, --force    convert a FILE even if it does not look like %s text\n"
+                "      --code-page=N\n"
+                "                 the code page whose bytes the characters of UTF-8 and UTF-16\n"
+                "                 text stand for: 874 or 1250 to 1258 (default %u)\n"
+                "      --encoding=auto\n"
+                "                 tell UTF-8 and UTF-16 text on standard input too, reading all\n"
+                "                 of it before writing\n"
                 "  -h, --help     display this help and exit\n"
                 "      --version  output version information and exit\n"
                 "      --         treat every following argument as a FILE\n"
@@ -47,9 +56,13 @@ void PrintHelp(const Names& names) {
                 "A FILE that looks like %s text already, or like no program text at all (a NUL\n"
                 "byte, or more than 0x1A padding after the text), is left as it is unless\n"
                 "--force is given. Standard input is converted without such a check.\n"
+                "A FILE saved as UTF-8 or UTF-16 (with a byte-order mark, or UTF-8 without one)\n"
+                "is converted as the code page's bytes of its characters and stays in its\n"
+                "encoding; one that holds a character without a byte in the code page is left\n"
+                "as it is, --force or not.\n"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
-                names.program, names.from, names.to, names.from, names.to);
+                names.program, names.from, names.to, names.from, SystemCodePage(), names.to);
 }
 
 void PrintError(const Names& names, std::string_view file, std::string_view message) {
@@ -57,14 +70,36 @@ void PrintError(const Names& names, std::string_view file, std::string_view mess
                  file.data(), WithFinalPoint(message).c_str());
 }
 
-void ConvertStandardStreams(Direction direction) {
+// Byte for byte, unless told to tell the encoding, which takes reading all of it first.
+void ConvertStandardStreams(Direction direction, bool tellEncoding, unsigned codePage) {
     if (StandardOutputIsInput()) {
         // Reading its own output, the filter would grow the file until the disk is full.
         throw std::runtime_error("input file is output file");
     }
     File in = File::StandardInput();
     File out = File::StandardOutput();
-    ConvertStream(direction, in, out);
+    if (tellEncoding) {
+        ConvertWholeStream(direction, in, out, codePage);
+    } else {
+        ConvertStream(direction, in, out);
+    }
+}
+
+// The N of --code-page=N, if it is a single-byte Windows code page.
+std::optional<unsigned> CodePageNumber(std::string_view text) {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        !IsSingleByteWindowsCodePage(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+int UsageError(const Names& names, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", names.program,
+                 message.c_str(), names.program);
+    return 2;
 }
 
 // Help and version go to standard output, which may be closed or full.
@@ -131,8 +166,8 @@ class GroupedConversion {
     static constexpr std::size_t GroupFiles = 128;
     static constexpr std::uint64_t GroupBytes = std::uint64_t{8} << 20;
 
-    GroupedConversion(Direction direction, const Names& names, bool force)
-        : direction_(direction), names_(names), force_(force) {}
+    GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage)
+        : direction_(direction), names_(names), force_(force), codePage_(codePage) {}
 
     void Add(const std::string& file) {
         Pending& pending = group_.emplace_back();
@@ -144,7 +179,7 @@ class GroupedConversion {
         }
         seen_.Add(pending.key, {file, false});
         try {
-            pending.conversion = std::make_unique<FileConversion>(direction_, file);
+            pending.conversion = std::make_unique<FileConversion>(direction_, file, codePage_);
             const TextJudge& judge = pending.conversion->Judge();
             if (judge.Verdict() != Judgement::ProgramText && !force_) {
                 pending.failure = Describe(judge.Verdict(), direction_, judge.AfterText()) +
@@ -224,6 +259,7 @@ class GroupedConversion {
     const Direction direction_;
     const Names& names_;
     const bool force_;
+    const unsigned codePage_;
     SeenFiles seen_;
     std::vector<Pending> group_;
     std::uint64_t bytes_ = 0;
@@ -242,6 +278,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
     std::vector<std::string> files;
     bool options = true;
     bool force = false;
+    bool tellEncoding = false;
+    unsigned codePage = SystemCodePage();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && arg == "--") {
@@ -255,12 +293,22 @@ int RunCommand(Direction direction, int argc, char** argv) {
             return Answered(names);
         } else if (options && (arg == "-f" || arg == "--force")) {
             force = true;
+        } else if (options && arg.starts_with("--code-page=")) {
+            const std::string_view number = arg.substr(arg.find('=') + 1);
+            const std::optional<unsigned> page = CodePageNumber(number);
+            if (!page) {
+                return UsageError(names, "invalid code page '" + std::string(number) +
+                                             "' (874 or 1250 to 1258)");
+            }
+            codePage = *page;
+        } else if (options && arg.starts_with("--encoding=")) {
+            if (arg != "--encoding=auto") {
+                return UsageError(names, "invalid encoding '" + std::string(arg.substr(11)) +
+                                             "' (only auto)");
+            }
+            tellEncoding = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr,
-                         "%s: unrecognized option '%s'\nTry '%s --help' for more "
-                         "information.\n",
-                         names.program, argv[i], names.program);
-            return 2;
+            return UsageError(names, "unrecognized option '" + std::string(arg) + "'");
         } else {
             files.emplace_back(arg);
         }
@@ -271,7 +319,7 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     RemoveTemporaryFileOnSignals();
     int status = 0;
-    GroupedConversion grouped(direction, names, force);
+    GroupedConversion grouped(direction, names, force, codePage);
     for (const std::string& file : files) {
         if (file != "-") {
             grouped.Add(file);
@@ -279,7 +327,7 @@ int RunCommand(Direction direction, int argc, char** argv) {
         }
         grouped.Finish(); // the files before it first, so that the messages keep their order
         try {
-            ConvertStandardStreams(direction);
+            ConvertStandardStreams(direction, tellEncoding, codePage);
         } catch (const std::exception& e) {
             PrintError(names, file, e.what());
             status = 1;

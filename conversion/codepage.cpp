@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-namespace {
-
 bool IsSingleByteWindowsCodePage(unsigned number) {
     return number == 874 || (number >= 1250 && number <= 1258);
 }
+
+namespace {
 
 constexpr char32_t PrivateUseBase = 0xF700;
 

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// The single-byte Windows code pages: 874 and 1250 to 1258.
+bool IsSingleByteWindowsCodePage(unsigned number);
+
 class CodePage {
   public:
     // One of the single-byte Windows code pages, 874 and 1250 to 1258, as the system's own tables

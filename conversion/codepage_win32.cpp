@@ -20,6 +20,7 @@ bool SystemTable(unsigned number, std::array<char32_t, 256>& chars) {
 unsigned SystemCodePage() {
     const unsigned ansi = ::GetACP();
     CPINFO info{};
-    const bool windowsPage = ansi == 874 || (ansi >= 1250 && ansi <= 1258);
-    return windowsPage && ::GetCPInfo(ansi, &info) && info.MaxCharSize == 1 ? ansi : 1252;
+    return IsSingleByteWindowsCodePage(ansi) && ::GetCPInfo(ansi, &info) && info.MaxCharSize == 1
+               ? ansi
+               : 1252;
 }

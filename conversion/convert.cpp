@@ -13,8 +13,9 @@ bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm
 // The converted text goes to a temporary file beside the input, which takes the input's place
 // only once it is complete and on the disk. Until then the input is untouched, and a failure
 // removes the temporary file again. The input stays locked against other conversions throughout.
-bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm) {
-    FileConversion conversion(direction, loadfilename);
+bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm,
+                 unsigned codePage) {
+    FileConversion conversion(direction, loadfilename, codePage);
     const Judgement verdict = conversion.Judge().Verdict();
     if (verdict != Judgement::ProgramText && confirm && !confirm(verdict)) {
         return false;

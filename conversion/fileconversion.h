@@ -3,18 +3,23 @@
 // place. Each step keeps every promise that converting the file alone keeps.
 #pragma once
 
+#include "codepage.h"
 #include "fileio.h"
 #include "guard.h"
 #include "translate.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class FileConversion {
   public:
     // Opens and locks the file, converts its text into the temporary file beside it and tells the
-    // disk to start storing that.
-    FileConversion(Direction direction, const std::string& loadfilename);
+    // disk to start storing that. A text of UTF-8 or UTF-16 characters is converted as the bytes of
+    // code page codePage that they stand for, and stays in its encoding; one with a character
+    // that the code page has no byte for raises UnconvertibleText.
+    FileConversion(Direction direction, const std::string& loadfilename,
+                   unsigned codePage = SystemCodePage());
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
@@ -22,15 +27,15 @@ class FileConversion {
     // The size of the file as it was opened.
     std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
-    void Settle() { output_.Settle(input_); }
+    void Settle() { output_->Settle(input_); }
     // Puts the converted text in the file's place; with end, closing the old file and the
     // folder's sync are left to the end of the group.
     void PutInPlace(GroupEnd* end = nullptr);
     // What the file could not keep: see TemporaryFile::LostBits.
-    std::uint32_t LostBits() const { return output_.LostBits(); }
+    std::uint32_t LostBits() const { return output_->LostBits(); }
 
   private:
     InputFile input_;
-    TemporaryFile output_;
+    std::optional<TemporaryFile> output_; // a new one each time the text is read from its start
     TextJudge judge_;
 };

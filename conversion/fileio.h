@@ -129,6 +129,8 @@ class InputFile : public ByteSource {
     explicit InputFile(const std::string& loadfilename);
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
+    // Reads on from the start again.
+    void Rewind() { file_.Rewind(); }
     // The name of the file itself, links resolved.
     const std::string& Name() const { return name_; }
     const FileState& State() const { return state_; }
@@ -174,7 +176,7 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 // copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
 // interrupted. Where the file system allows, it has no name until its text is complete and on the
 // disk, so that a file of that name left behind always holds the whole text.
-class TemporaryFile : public ByteSink {
+class TemporaryFile final : public ByteSink {
   public:
     explicit TemporaryFile(const std::string& name);
     ~TemporaryFile();

@@ -1,4 +1,6 @@
 // The commands as built programs.
+#include "conversion_checks.h"
+#include "encoded_text.h"
 #include "support.h"
 #include "version.h"
 
@@ -323,6 +325,51 @@ TEST(Commands, WaitForAStandardOutputThatDoesNotBlock) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(got, text.size());
     EXPECT_TRUE(right);
+}
+
+// The characters of a UTF-8 file stand for the bytes of the code page given: 192 is the letter
+// U+0410 in Windows-1251, which Windows-1252 has no byte for.
+TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
+    const TempDir dir;
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 192, 183, 13, 10});
+    const Bytes utf8 = InEncoding(cat, TextEncoding::Utf8, 1251);
+    WriteBytes(dir / "p.txt", utf8);
+    for (const std::string& force : {std::string(), std::string(" --force")}) {
+        const Result refused = Shell(cat2fxi + force + " " + dir / "p.txt");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "cat2fxi: " + dir / "p.txt" +
+                                   ": line 2 holds the character U+0410, which code page 1252 "
+                                   "has no byte for; not converted.\n");
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), utf8);
+    }
+    const Result r = Shell(cat2fxi + " --code-page=1251 " + dir / "p.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"),
+              InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1251));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+
+    for (const char* bad :
+         {"--code-page=437", "--code-page=1252x", "--code-page=", "--encoding=utf-8"}) {
+        const Result usage = Shell(cat2fxi + " " + bad + " " + dir / "p.txt");
+        EXPECT_EQ(usage.status, 2) << bad;
+        EXPECT_NE(usage.err.find("Try 'cat2fxi --help'"), std::string::npos) << bad;
+    }
+}
+
+TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes utf8 = InEncoding(cat, TextEncoding::Utf8, 1252);
+    EXPECT_EQ(B(Shell(cat2fxi, utf8).out), Converted(Direction::CatToFxi, utf8));
+    const Result r = Shell(cat2fxi + " --encoding=auto", utf8);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(B(r.out), InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1252));
+
+    const Result arrow = Shell(cat2fxi + " --encoding=auto", B("A\r\nB\xE2\x86\x92\r\n"));
+    EXPECT_EQ(arrow.status, 1);
+    EXPECT_EQ(arrow.out, "");
+    EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds the character U+2192, which code page 1252 has "
+                         "no byte for; not converted.\n");
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The commands as built Windows programs: arguments through wmain, bytes through binary pipes.
 #include "conversion_checks.h"
+#include "encoded_text.h"
 #include "process_win32.h"
 #include "support.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace {
 
@@ -89,6 +91,30 @@ TEST(Commands, OptionsAndUsageErrors) {
     const Output bad = RunProgram(cat2fxi, {"--frobnicate"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("unrecognized option '--frobnicate'"), std::string::npos);
+}
+
+// The characters of a UTF-8 or UTF-16 file stand for the bytes of the system's ANSI code page, or
+// of the one given.
+TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
+    const unsigned page = SystemCodePage();
+    EXPECT_EQ(page, IsSingleByteWindowsCodePage(::GetACP()) ? ::GetACP() : 1252u);
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 192, 183, 13, 10});
+    const Bytes fxi = Converted(Direction::CatToFxi, cat);
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", InEncoding(cat, TextEncoding::Utf8WithMark, page));
+    WriteBytes(dir / "q.txt", InEncoding(cat, TextEncoding::Utf16Le, 1251));
+    WriteBytes(dir / "arrow.txt", B("A\r\n\xE2\x86\x92"));
+    EXPECT_EQ(RunProgram(cat2fxi, {dir / "p.txt"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), InEncoding(fxi, TextEncoding::Utf8WithMark, page));
+    EXPECT_EQ(RunProgram(cat2fxi, {"--code-page=1251", dir / "q.txt"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), InEncoding(fxi, TextEncoding::Utf16Le, 1251));
+
+    const Output refused = RunProgram(cat2fxi, {dir / "arrow.txt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "cat2fxi: " + dir / "arrow.txt" +
+                               ": line 2 holds the character U+2192, which code page " +
+                               std::to_string(page) + " has no byte for; not converted.\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"arrow.txt", "p.txt", "q.txt"}));
 }
 
 } // namespace

@@ -610,6 +610,36 @@ TEST_F(Windows, AConversionButtonShowsThatItTakesTheFileDraggedOverIt) {
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135}));
 }
 
+// A UTF-8 file stays UTF-8; one with a character that the code page has no byte for is refused in
+// the error box.
+TEST_F(Windows, CharactersAreConvertedInTheFilesEncodingOrReported) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B("\xEF\xBB\xBF"
+                       "2\xE2\x80\xA1"
+                       "A\xC2\xB7\r\n"));
+    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
+    EXPECT_EQ(ReadBytes(name), B("\xEF\xBB\xBF"
+                                 "2\xC3\x9E"
+                                 "A\r\n"));
+
+    const Bytes arrow = B("A\r\nB\xE2\x86\x92\r\n");
+    WriteBytes(name, arrow);
+    QString shown;
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }});
+        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))});
+    }
+    EXPECT_EQ(shown, QStringLiteral("line 2 holds the character U+2192, which code page 1252 has "
+                                    "no byte for; not converted."));
+    EXPECT_EQ(ReadBytes(name), arrow);
+}
+
 TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
     const TempDir dir;
     WriteBytes(dir / "given.cat", B({135}));

@@ -24,7 +24,8 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 add_executable(conversion_tests test_tokens.cpp test_translate.cpp test_guard.cpp
-                                test_fileio_win32.cpp test_codepage.cpp)
+                                test_fileio_win32.cpp test_codepage.cpp
+                                test_encoding.cpp)
 target_link_libraries(conversion_tests PRIVATE test_support GTest::gtest_main varnel_warnings)
 add_dependencies(conversion_tests test_child)
 # Wine shows the host's root folder as drive Z:.
