@@ -76,7 +76,7 @@ struct FileState {
 class WriteBehind;
 
 // An open file, closed when it goes out of scope.
-class File : public ByteSource, public ByteSink {
+class File final : public ByteSource, public ByteSink {
   public:
     File() = default;
     File(NativeHandle handle, bool owned) : handle_(handle), owned_(owned) {}
