@@ -75,5 +75,5 @@ std::u16string TextOf(const CodePage& page, std::string_view bytes);
 // The system's table of the code page: the character of each byte, 0 for a byte that it calls
 // undefined (no single-byte code page has a byte for U+0000 but 0x00, which is always defined).
 // False when the system does not have the code page. Each platform's code page layer implements
-// it: iconv on Linux, MultiByteToWideChar on Windows.
+// it: on Linux the tables that iconv gave at build time, on Windows MultiByteToWideChar.
 bool SystemTable(unsigned number, std::array<char32_t, 256>& chars);

@@ -1,3 +1,5 @@
+// The system's tables of the code pages through iconv, for codepage_tablegen.cpp, which writes
+// them into the Linux programs when they are built.
 #include "codepage.h"
 
 #include <iconv.h>
@@ -53,8 +55,4 @@ bool SystemTable(unsigned number, std::array<char32_t, 256>& chars) {
         chars[byte] = converter.CharOf(byte);
     }
     return true;
-}
-
-unsigned SystemCodePage() {
-    return 1252;
 }

@@ -373,3 +373,39 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
 }
 
 } // namespace
+
+// Converting a UTF-8 or UTF-16 file takes nothing from the system that the statically linked
+// command runs on: not even the C library's conversion modules, which a system of another glibc
+// holds in another version, and an empty root folder none at all.
+TEST(Commands, ConvertUtf8AndUtf16FilesWithoutTheSystemsConversionModules) {
+    const TempDir root;
+    std::filesystem::copy_file(cat2fxi, root / "cat2fxi");
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const TextEncoding encodings[] = {TextEncoding::Utf8, TextEncoding::Utf16Le};
+    WriteBytes(root / "0.txt", InEncoding(cat, encodings[0], 1252));
+    WriteBytes(root / "1.txt", InEncoding(cat, encodings[1], 1252));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open((root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0 || ::chroot(root.path().c_str()) != 0 ||
+            ::chdir("/") != 0) {
+            ::_exit(100);
+        }
+        ::execl("/cat2fxi", "cat2fxi", "0.txt", "1.txt", nullptr);
+        ::_exit(101); // linked dynamically, as for the sanitizers
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100 || WEXITSTATUS(status) == 101) {
+        GTEST_SKIP() << (WEXITSTATUS(status) == 100 ? "needs root to change the root folder"
+                                                    : "needs cat2fxi linked statically");
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const Bytes err = ReadBytes(root / "err");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+    for (const int i : {0, 1}) {
+        EXPECT_EQ(ReadBytes(root / (std::to_string(i) + ".txt")),
+                  InEncoding(Converted(Direction::CatToFxi, cat), encodings[i], 1252));
+    }
+}
