@@ -35,8 +35,15 @@ Note: version 1 did not put a newline symbol on each line when converting
 FXI text to CAT text; version 2 does.
 )";
 
-const FormDesign Form2Design =
-    InfoFormDesign({"Form2", "Help on Using this program", 235, 197, 472, 331, false, "&OK", 194});
+const FormDesign Form2Design = InfoFormDesign({.name = "Form2",
+                                               .caption = "Help on Using this program",
+                                               .left = 235,
+                                               .top = 197,
+                                               .width = 472,
+                                               .height = 331,
+                                               .fixedPitchText = false,
+                                               .buttonCaption = "&OK",
+                                               .buttonLeft = 194});
 
 } // namespace
 

@@ -45,8 +45,15 @@ creates an N x N identity matrix and multiplies it by zero, which gives
 a matrix whose elements are all zero.
 )";
 
-const FormDesign Form3Design =
-    InfoFormDesign({"Form3", "Help on Lists and Matrices", 174, 145, 554, 304, true, "&OK", 166});
+const FormDesign Form3Design = InfoFormDesign({.name = "Form3",
+                                               .caption = "Help on Lists and Matrices",
+                                               .left = 174,
+                                               .top = 145,
+                                               .width = 554,
+                                               .height = 304,
+                                               .fixedPitchText = true,
+                                               .buttonCaption = "&OK",
+                                               .buttonLeft = 166});
 
 } // namespace
 

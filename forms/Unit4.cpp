@@ -41,8 +41,15 @@ calculator:
 )" + Listed(AsciiInFxi);
 }
 
-const FormDesign Form4Design =
-    InfoFormDesign({"Form4", "Limitations", 227, 182, 544, 375, false, "OK", 232});
+const FormDesign Form4Design = InfoFormDesign({.name = "Form4",
+                                               .caption = "Limitations",
+                                               .left = 227,
+                                               .top = 182,
+                                               .width = 544,
+                                               .height = 375,
+                                               .fixedPitchText = false,
+                                               .buttonCaption = "OK",
+                                               .buttonLeft = 232});
 
 } // namespace
 

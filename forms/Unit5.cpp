@@ -6,8 +6,15 @@ TForm5* Form5 = nullptr;
 
 namespace {
 
-const FormDesign Form5Design =
-    InfoFormDesign({"Form5", "Source Code", 192, 121, 544, 375, true, "&OK", 216});
+const FormDesign Form5Design = InfoFormDesign({.name = "Form5",
+                                               .caption = "Source Code",
+                                               .left = 192,
+                                               .top = 121,
+                                               .width = 544,
+                                               .height = 375,
+                                               .fixedPitchText = true,
+                                               .buttonCaption = "&OK",
+                                               .buttonLeft = 216});
 
 // Every file the program shows of its own source, as it was when the program was built.
 std::string SourceText() {

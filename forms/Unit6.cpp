@@ -99,8 +99,15 @@ std::string AsciiCodeText() {
     return text;
 }
 
-const FormDesign Form6Design =
-    InfoFormDesign({"Form6", "Ascii Code Information", 234, 116, 544, 375, true, "&OK", 200});
+const FormDesign Form6Design = InfoFormDesign({.name = "Form6",
+                                               .caption = "Ascii Code Information",
+                                               .left = 234,
+                                               .top = 116,
+                                               .width = 544,
+                                               .height = 375,
+                                               .fixedPitchText = true,
+                                               .buttonCaption = "&OK",
+                                               .buttonLeft = 200});
 
 } // namespace
 
