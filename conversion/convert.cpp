@@ -16,8 +16,9 @@ bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm
 bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm,
                  unsigned codePage) {
     FileConversion conversion(direction, loadfilename, codePage);
-    const Judgement verdict = conversion.Judge().Verdict();
-    if (verdict != Judgement::ProgramText && confirm && !confirm(verdict)) {
+    const TextJudge& judge = conversion.Judge();
+    const Judgement verdict = judge.Verdict();
+    if (verdict != Judgement::ProgramText && confirm && !confirm({verdict, judge.AfterText()})) {
         return false;
     }
     conversion.PutInPlace();

@@ -36,7 +36,7 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
     TextJudge judge(direction);
     ConvertStream(direction, in, out, &judge);
     const Judgement verdict = judge.Verdict();
-    if (verdict != Judgement::ProgramText && confirm && !confirm(verdict)) {
+    if (verdict != Judgement::ProgramText && confirm && !confirm({verdict, judge.AfterText()})) {
         return std::nullopt;
     }
     return std::move(out.bytes);

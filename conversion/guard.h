@@ -24,9 +24,17 @@ enum class Judgement {
 std::string Describe(Judgement judgement, Direction direction,
                      std::optional<std::uint64_t> afterText = std::nullopt);
 
+// A judgement with what a question about it may tell: for DataAfterText, how many bytes follow the
+// end-of-text byte. It reads as its judgement where only that matters.
+struct Judged {
+    Judgement judgement;
+    std::uint64_t afterText = 0;
+    operator Judgement() const { return judgement; }
+};
+
 // Asked once the converted text is complete and before it replaces the file, for any judgement
 // but ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
-using ConfirmHook = std::function<bool(Judgement)>;
+using ConfirmHook = std::function<bool(const Judged&)>;
 
 // Judges a file in the same pass that converts it. CAT text puts a newline symbol (183) directly
 // before its line ends, and as the last byte of a text whose last line has no line end; FXI text

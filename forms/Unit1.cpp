@@ -70,17 +70,20 @@ TForm1::TForm1(Desktop& desktop)
                                           ofFileMustExist | ofEnableSizing),
       desktop_(desktop) {}
 
-std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction) {
-    return AnywayQuestion("The file \"" + file + "\"", judgement, direction);
+std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction,
+                            std::optional<std::uint64_t> afterText) {
+    return AnywayQuestion("The file \"" + file + "\"", judgement, direction, afterText);
 }
 
-std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction) {
-    return std::string(subject) + " " + Describe(judgement, direction) + ". Convert it anyway?";
+std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
+                           std::optional<std::uint64_t> afterText) {
+    return std::string(subject) + " " + Describe(judgement, direction, afterText) +
+           ". Convert it anyway?";
 }
 
 ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
-    return [this, file, direction](Judgement judgement) {
-        return desktop_.Ask(ConfirmQuestion(file, judgement, direction));
+    return [this, file, direction](const Judged& judged) {
+        return desktop_.Ask(ConfirmQuestion(file, judged, direction, judged.afterText));
     };
 }
 
@@ -179,8 +182,9 @@ void TForm1::ConvertClipboard(Direction direction) {
                                  "; nothing was converted.");
     }
     const std::optional<std::string> converted =
-        ConvertBytes(direction, bytes, [&](Judgement judgement) {
-            return desktop_.Ask(AnywayQuestion("The clipboard", judgement, direction));
+        ConvertBytes(direction, bytes, [&](const Judged& judged) {
+            return desktop_.Ask(
+                AnywayQuestion("The clipboard", judged, direction, judged.afterText));
         });
     if (converted) {
         desktop_.SetClipboardText(TextOf(page, *converted));

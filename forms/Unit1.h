@@ -6,6 +6,8 @@
 #include "opendialog.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,9 +72,11 @@ class TForm1 : public TForm {
 
 // The question asked before a file that does not look like the direction's input is replaced:
 // `The file "NAME" looks like FXI text already. Convert it anyway?`
-std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction);
+std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction,
+                            std::optional<std::uint64_t> afterText = std::nullopt);
 // The same question of any subject: `The clipboard looks like FXI text already. Convert it
 // anyway?`
-std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction);
+std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
+                           std::optional<std::uint64_t> afterText = std::nullopt);
 
 extern TForm1* Form1;

@@ -237,6 +237,8 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
          cat({'2', char(157), 'A', char(183), char(183), 13, 10}), "looks like CAT text already"},
         {&TForm1::Button1Click, cat({'A', 0, char(135)}), cat({'A', 0, char(222)}),
          "is not program text"},
+        {&TForm1::Button3Click, cat({'A', 10, 26, 'x', 'y'}), cat({'A', char(183), 10}),
+         "has 2 bytes after its end-of-text byte 0x1A, which converting drops"},
         {&TForm1::Button3Click, cat({'2', char(222), 'A', 13, 10}),
          cat({'2', char(135), 'A', char(183), 13, 10}), nullptr},
     };
