@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -782,15 +783,6 @@ const CodePage& CodePageNumbered(unsigned number) {
     return pages.try_emplace(number, number).first->second;
 }
 
-// The whole converted text, in memory.
-class MemorySink : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-    }
-    std::vector<std::uint8_t> bytes;
-};
-
 } // namespace
 
 UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& what)
@@ -801,6 +793,10 @@ std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
     std::memcpy(buffer, bytes_.data() + at_, n);
     at_ += n;
     return n;
+}
+
+void MemorySink::Write(const std::uint8_t* data, std::size_t size) {
+    bytes.append(reinterpret_cast<const char*>(data), size);
 }
 
 TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
@@ -842,14 +838,14 @@ TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshS
 }
 
 void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage) {
-    std::vector<std::uint8_t> whole;
+    std::string whole;
     for (std::size_t n = 1; n > 0;) {
         const std::size_t size = whole.size();
         whole.resize(size + BufferSize);
-        n = in.Read(whole.data() + size, BufferSize);
+        n = in.Read(reinterpret_cast<std::uint8_t*>(whole.data()) + size, BufferSize);
         whole.resize(size + n);
     }
-    MemorySource text(std::move(whole));
+    MemorySource text(whole);
     MemorySink converted;
     TextJudge judge(direction); // standard input is converted whatever it looks like
     ConvertText(
@@ -859,5 +855,6 @@ void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsi
             return converted;
         },
         judge, codePage);
-    out.Write(converted.bytes.data(), converted.bytes.size());
+    out.Write(reinterpret_cast<const std::uint8_t*>(converted.bytes.data()),
+              converted.bytes.size());
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <string_view>
 
 enum class TextEncoding {
     SingleByte, // the code page's bytes, converted as they are
@@ -55,14 +55,21 @@ TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshS
 // writes the converted text.
 void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage);
 
-// Bytes held in memory, read in one piece.
+// Bytes held in memory, read in one piece. They are not copied: they must outlive the source.
 class MemorySource : public RewindableSource {
   public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
     void Rewind() override { at_ = 0; }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    std::string_view bytes_;
     std::size_t at_ = 0;
+};
+
+// The bytes written, held in memory.
+class MemorySink : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t size) override;
+    std::string bytes;
 };
