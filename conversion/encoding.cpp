@@ -291,6 +291,25 @@ class CharacterSource : public ByteSource {
                                                             : "bytes that are not UTF-8"};
     }
 
+    // The byte for the character of 2 or 3 bytes at p, if it is valid UTF-8 in the Basic
+    // Multilingual Plane and the code page has a byte for it, and its length; below 0 otherwise.
+    // Reads 3 bytes.
+    static std::int16_t UsualCharacter(const std::uint8_t* p, const std::int16_t* byteOf,
+                                       std::size_t& length) {
+        const unsigned b0 = p[0];
+        const unsigned b1 = p[1];
+        const unsigned b2 = p[2];
+        const bool three = b0 >= 0xE0;
+        const char32_t c = three ? ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)
+                                 : ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        const bool valid =
+            (b1 & 0xC0) == 0x80 &&
+            (three ? b0 < 0xF0 && (b2 & 0xC0) == 0x80 && c >= 0x800 && (c < 0xD800 || c >= 0xE000)
+                   : b0 >= 0xC2);
+        length = three ? 3 : 2;
+        return valid ? byteOf[c & 0xFFFF] : std::int16_t{-1};
+    }
+
     // The usual characters, quickly: a run of ASCII up to 8 long, or the run and the character
     // after it if that lies in the Basic Multilingual Plane, is valid UTF-8 and has a byte in the
     // code page. False, with just the run taken, at any other character. Reads up to 10 bytes
@@ -308,22 +327,13 @@ class CharacterSource : public ByteSource {
         const std::size_t ascii = FirstHighByte(high);
         i += ascii;
         o += ascii;
-        const unsigned b0 = p[i];
-        const unsigned b1 = p[i + 1];
-        const unsigned b2 = p[i + 2];
-        const bool three = b0 >= 0xE0;
-        const char32_t c = three ? ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)
-                                 : ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-        const bool valid =
-            (b1 & 0xC0) == 0x80 &&
-            (three ? b0 < 0xF0 && (b2 & 0xC0) == 0x80 && c >= 0x800 && (c < 0xD800 || c >= 0xE000)
-                   : b0 >= 0xC2);
-        const std::int16_t byte = byteOf_[c & 0xFFFF];
-        if (!valid || byte < 0) {
+        std::size_t length = 0;
+        const std::int16_t byte = UsualCharacter(p + i, byteOf_.get(), length);
+        if (byte < 0) {
             return false;
         }
         *o++ = static_cast<std::uint8_t>(byte);
-        i += three ? 3 : 2;
+        i += length;
         return true;
     }
 
@@ -349,23 +359,14 @@ class CharacterSource : public ByteSource {
             while (high != 0) {
                 const std::size_t at = static_cast<std::size_t>(std::countr_zero(high));
                 copyAscii(last, at);
-                const unsigned b0 = p[i + at];
-                const unsigned b1 = p[i + at + 1];
-                const unsigned b2 = p[i + at + 2];
-                const bool three = b0 >= 0xE0;
-                const char32_t c = three ? ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)
-                                         : ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-                const bool valid =
-                    (b1 & 0xC0) == 0x80 && (three ? b0 < 0xF0 && (b2 & 0xC0) == 0x80 &&
-                                                        c >= 0x800 && (c < 0xD800 || c >= 0xE000)
-                                                  : b0 >= 0xC2);
-                const std::int16_t byte = byteOf[c & 0xFFFF];
-                if (!valid || byte < 0) {
+                std::size_t length = 0;
+                const std::int16_t byte = UsualCharacter(p + i + at, byteOf, length);
+                if (byte < 0) {
                     i += at;
                     return;
                 }
                 *o++ = static_cast<std::uint8_t>(byte);
-                last = at + (three ? 3 : 2);
+                last = at + length;
                 high = last < 64 ? high & (~std::uint64_t{0} << last) : 0;
             }
             if (last < 64) {
