@@ -36,6 +36,8 @@ class CodePage {
         }
         return static_cast<std::uint8_t>(bytes_[character]);
     }
+    // The same as a table over the Basic Multilingual Plane, 0x10000 long: the byte, or -1.
+    const std::int16_t* ByteTable() const { return bytes_.data(); }
 
   private:
     unsigned number_;

@@ -229,11 +229,7 @@ class CharacterSource : public ByteSource {
     CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page)
         : in_(in), encoding_(encoding), page_(page),
           raw_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)),
-          byteOf_(std::make_unique_for_overwrite<std::int16_t[]>(0x10000)) {
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            const std::optional<std::uint8_t> byte = page.ByteOf(c);
-            byteOf_[c] = byte ? *byte : -1;
-        }
+          byteOf_(page.ByteTable()) {
         for (char32_t c = 0; c < 0x80; ++c) {
             asciiAsItself_ = asciiAsItself_ && byteOf_[c] == static_cast<std::int16_t>(c);
         }
@@ -328,7 +324,7 @@ class CharacterSource : public ByteSource {
         i += ascii;
         o += ascii;
         std::size_t length = 0;
-        const std::int16_t byte = UsualCharacter(p + i, byteOf_.get(), length);
+        const std::int16_t byte = UsualCharacter(p + i, byteOf_, length);
         if (byte < 0) {
             return false;
         }
@@ -341,7 +337,7 @@ class CharacterSource : public ByteSource {
     // character that is not ASCII, the ASCII between them copied 16 bytes at a time. Stops before
     // a character that is not one of the usual ones. Writes up to 15 bytes beyond the window's.
     void FastWindows(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) const {
-        const std::int16_t* byteOf = byteOf_.get();
+        const std::int16_t* byteOf = byteOf_;
         const auto copyAscii = [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; k += 16) {
                 std::memcpy(o + (k - from), p + i + k, 16);
@@ -479,9 +475,9 @@ class CharacterSource : public ByteSource {
     TextEncoding encoding_;
     const CodePage& page_;
     std::unique_ptr<std::uint8_t[]> raw_;
-    std::unique_ptr<std::int16_t[]> byteOf_; // each character's byte, -1 for none
-    bool asciiAsItself_ = true;              // as in every Windows code page
-    std::uint64_t start_ = 0;                // the offset of raw_[0] in the text
+    const std::int16_t* byteOf_; // each character's byte, -1 for none
+    bool asciiAsItself_ = true;  // as in every Windows code page
+    std::uint64_t start_ = 0;    // the offset of raw_[0] in the text
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false; // the source has given all it has
