@@ -16,9 +16,7 @@ bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm
 bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm,
                  unsigned codePage) {
     FileConversion conversion(direction, loadfilename, codePage);
-    const TextJudge& judge = conversion.Judge();
-    const Judgement verdict = judge.Verdict();
-    if (verdict != Judgement::ProgramText && confirm && !confirm({verdict, judge.AfterText()})) {
+    if (!Confirmed(conversion.Judge(), confirm)) {
         return false;
     }
     conversion.PutInPlace();

@@ -8,8 +8,7 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
     MemorySink out;
     TextJudge judge(direction);
     ConvertStream(direction, in, out, &judge);
-    const Judgement verdict = judge.Verdict();
-    if (verdict != Judgement::ProgramText && confirm && !confirm({verdict, judge.AfterText()})) {
+    if (!Confirmed(judge, confirm)) {
         return std::nullopt;
     }
     return std::move(out.bytes);

@@ -82,3 +82,8 @@ Judgement TextJudge::Verdict() const {
     const bool converted = direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked;
     return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
 }
+
+bool Confirmed(const TextJudge& judge, const ConfirmHook& confirm) {
+    const Judgement verdict = judge.Verdict();
+    return verdict == Judgement::ProgramText || !confirm || confirm({verdict, judge.AfterText()});
+}

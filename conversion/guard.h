@@ -60,3 +60,7 @@ class TextJudge : public TextObserver {
     bool seenEnd_ = false;       // AfterText has had the end-of-text byte
     std::uint64_t afterText_ = 0;
 };
+
+// Whether the converted text of a judged text is to be kept: at once for program text, otherwise
+// as confirm answers (without a hook, yes).
+bool Confirmed(const TextJudge& judge, const ConfirmHook& confirm);
