@@ -101,14 +101,17 @@ void CopyInto(File& from, File& to) {
     to.CutHere();
 }
 
+bool Unchanged(const FileState& then, const FileState& now) {
+    return now.key == then.key && now.size == then.size && now.modified == then.modified;
+}
+
 void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {
     if (synced.size != text.State().size) {
         throw EInOutError(FileInUse);
     }
     text.Rewind();
     reader.Rewind();
-    const FileState now = SameBytesToEnd(text, reader) ? written.State() : FileState{};
-    if (!(now.key == synced.key) || now.size != synced.size || now.modified != synced.modified) {
+    if (!SameBytesToEnd(text, reader) || !Unchanged(synced, written.State())) {
         throw EInOutError(FileInUse);
     }
 }

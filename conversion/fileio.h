@@ -73,6 +73,10 @@ struct FileState {
     std::uint32_t links = 1;
 };
 
+// True when now is still the file then was, of the same size and modification time: nothing has
+// written or touched it meanwhile.
+bool Unchanged(const FileState& then, const FileState& now);
+
 class WriteBehind;
 
 // An open file, closed when it goes out of scope.

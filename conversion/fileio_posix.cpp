@@ -298,8 +298,7 @@ InputFile::InputFile(const std::string& loadfilename) {
 
 void InputFile::CheckUnchanged() const {
     const FileState now = StateOf(file_.handle());
-    if (!(KeyAt(name_) == state_.key) || now.size != state_.size ||
-        now.modified != state_.modified) {
+    if (!(KeyAt(name_) == state_.key) || !Unchanged(state_, now)) {
         throw EInOutError(FileInUse);
     }
 }
