@@ -58,9 +58,6 @@ std::optional<FileKey> KeyOf(const std::string& name);
 // test stands in there for that program by defining VarnelFileStep; no program defines it.
 void FileLayerStep(const char* step);
 
-// True when a and b, each read from where it stands to its end, hold the same bytes.
-bool SameBytesToEnd(ByteSource& a, ByteSource& b);
-
 // What a conversion keeps of the file it replaces, and what shows that the file changed.
 struct FileState {
     FileKey key;
