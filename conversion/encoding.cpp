@@ -27,27 +27,18 @@ struct OtherEncoding {
     TextEncoding encoding;
 };
 
-// Reads until size bytes are there or the source has ended; returns how many.
-std::size_t ReadFully(ByteSource& in, std::uint8_t* buffer, std::size_t size) {
-    std::size_t got = 0;
-    for (std::size_t n = 1; got < size && n > 0; got += n) {
-        n = in.Read(buffer + got, size - got);
-    }
-    return got;
-}
-
 // The encoding that the text's byte-order mark names, with the source just after the mark; without
 // a mark, SingleByte, with the source at its start again.
 TextEncoding ReadMark(RewindableSource& in) {
     std::array<std::uint8_t, 3> mark{};
-    const std::size_t n = ReadFully(in, mark.data(), 2);
+    const std::size_t n = ReadFull(in, mark.data(), 2);
     if (n == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         return TextEncoding::Utf16Le;
     }
     if (n == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
         return TextEncoding::Utf16Be;
     }
-    if (n == 2 && mark[0] == 0xEF && mark[1] == 0xBB && ReadFully(in, &mark[2], 1) == 1 &&
+    if (n == 2 && mark[0] == 0xEF && mark[1] == 0xBB && ReadFull(in, &mark[2], 1) == 1 &&
         mark[2] == 0xBF) {
         return TextEncoding::Utf8WithMark;
     }
@@ -206,9 +197,9 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
     const std::size_t unit = IsUtf16(encoding) ? 2 : 1;
     const std::size_t low = encoding == TextEncoding::Utf16Be ? 1 : 0;
     for (std::uint64_t at = 0; at + unit <= offset;) {
-        const std::size_t n = ReadFully(in, buffer.data(),
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(
-                                            buffer.size(), (offset - at) / unit * unit)));
+        const std::size_t n = ReadFull(in, buffer.data(),
+                                       static_cast<std::size_t>(std::min<std::uint64_t>(
+                                           buffer.size(), (offset - at) / unit * unit)));
         if (n < unit) {
             break;
         }
@@ -600,7 +591,7 @@ class ReadAhead : public ByteSource {
                 if (!piece) {
                     return;
                 }
-                n = piece->size = ReadFully(in_, piece->bytes.get(), BufferSize);
+                n = piece->size = ReadFull(in_, piece->bytes.get(), BufferSize);
                 handover_.Hand(std::move(*piece));
             }
         } catch (...) {

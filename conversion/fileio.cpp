@@ -39,15 +39,6 @@ namespace {
 // The piece a copy or a comparison of files goes by.
 constexpr std::size_t Block = std::size_t{64} * 1024;
 
-// Reads until buffer is full or the source ends; returns how many bytes it got.
-std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size) {
-    std::size_t got = 0;
-    for (std::size_t n; got < size && (n = source.Read(buffer + got, size - got)) > 0;) {
-        got += n;
-    }
-    return got;
-}
-
 // True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b) {
     std::vector<std::uint8_t> left(Block);

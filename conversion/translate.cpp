@@ -108,6 +108,14 @@ std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);
 }
 
+std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size) {
+    std::size_t got = 0;
+    for (std::size_t n; got < size && (n = source.Read(buffer + got, size - got)) > 0;) {
+        got += n;
+    }
+    return got;
+}
+
 void ConvertStream(Direction direction, ByteSource& in, ByteSink& out, TextObserver* observer) {
     const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
     // Converted text waits here until a whole number of buffers can be written: the output is

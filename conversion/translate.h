@@ -39,6 +39,9 @@ class ByteSource {
     ~ByteSource() = default;
 };
 
+// Reads until size bytes are there or the source has ended; returns how many.
+std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size);
+
 class ByteSink {
   public:
     virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
