@@ -53,11 +53,7 @@ code=$(uninstall)
 installed uninstalling
 
 run taskkill /im varnel.exe >/dev/null 2>&1 || true
-for _ in $(seq 600); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app" 2>/dev/null && fail "Varnel did not end"
+ended "Varnel"
 app=
 
 # Another program holds the licence open and lets nobody delete it.

@@ -80,11 +80,7 @@ keys "Help on Lists and Matrices" Escape
 gone "Help on Lists and Matrices"
 
 alt "Varnel v2" F4
-for _ in $(seq 600); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app" 2>/dev/null && fail "the program did not end"
+ended "the program"
 wait "$app" || fail "the program ended with status $?"
 app=
 echo "keyboard run: passed"

@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive Windows programs under Wine on an X display, once they have
 # set name (for their messages) and test_child: a scratch folder $work, removed at the end with
-# the processes in $app and $holder, fail, window, and a second program that holds a file open.
+# the processes in $app and $holder, fail, window, ended, and a second program that holds a file open.
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
   exit 77
@@ -23,6 +23,15 @@ window() {
     sleep 0.05
   done
   fail "no window \"$1\""
+}
+
+# Waits until the program in $app has ended; what names it in the failure.
+ended() { # what
+  for _ in $(seq 600); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "$1 did not end"
 }
 
 # hold MODE FILE RUN...: test_child, run by RUN, holds FILE open (MODE read or write, letting
