@@ -36,6 +36,9 @@ void FileLayerStep(const char* step) {
 
 namespace {
 
+// The piece a copy or a comparison of files goes by.
+constexpr std::size_t Block = std::size_t{64} * 1024;
+
 // Reads until buffer is full or the source ends; returns how many bytes it got.
 std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size) {
     std::size_t got = 0;
@@ -45,10 +48,8 @@ std::size_t ReadFull(ByteSource& source, std::uint8_t* buffer, std::size_t size)
     return got;
 }
 
-} // namespace
-
+// True when a and b, each read from where it stands to its end, hold the same bytes.
 bool SameBytesToEnd(ByteSource& a, ByteSource& b) {
-    constexpr std::size_t Block = std::size_t{64} * 1024;
     std::vector<std::uint8_t> left(Block);
     std::vector<std::uint8_t> right(Block);
     for (;;) {
@@ -61,6 +62,8 @@ bool SameBytesToEnd(ByteSource& a, ByteSource& b) {
         }
     }
 }
+
+} // namespace
 
 File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
     other.owned_ = false;
@@ -94,11 +97,15 @@ void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
 void CopyInto(File& from, File& to) {
     from.Rewind();
     to.Rewind();
-    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    std::vector<std::uint8_t> buffer(Block);
     for (std::size_t n; (n = from.Read(buffer.data(), buffer.size())) > 0;) {
         to.Write(buffer.data(), n);
     }
     to.CutHere();
+}
+
+bool Unchanged(const FileState& then, const FileState& now) {
+    return now.key == then.key && now.size == then.size && now.modified == then.modified;
 }
 
 void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {
@@ -107,8 +114,7 @@ void CheckWrittenBack(File& text, File& reader, const File& written, const FileS
     }
     text.Rewind();
     reader.Rewind();
-    const FileState now = SameBytesToEnd(text, reader) ? written.State() : FileState{};
-    if (!(now.key == synced.key) || now.size != synced.size || now.modified != synced.modified) {
+    if (!SameBytesToEnd(text, reader) || !Unchanged(synced, written.State())) {
         throw EInOutError(FileInUse);
     }
 }

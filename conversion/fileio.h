@@ -58,9 +58,6 @@ std::optional<FileKey> KeyOf(const std::string& name);
 // test stands in there for that program by defining VarnelFileStep; no program defines it.
 void FileLayerStep(const char* step);
 
-// True when a and b, each read from where it stands to its end, hold the same bytes.
-bool SameBytesToEnd(ByteSource& a, ByteSource& b);
-
 // What a conversion keeps of the file it replaces, and what shows that the file changed.
 struct FileState {
     FileKey key;
@@ -72,6 +69,10 @@ struct FileState {
     std::uint32_t group = 0;
     std::uint32_t links = 1;
 };
+
+// True when now is still the file then was, of the same size and modification time: nothing has
+// written or touched it meanwhile.
+bool Unchanged(const FileState& then, const FileState& now);
 
 class WriteBehind;
 

@@ -68,8 +68,12 @@ std::string FolderOf(const std::string& name) {
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-// A missing file is "File not found", a missing folder on its way "Invalid filename".
-[[noreturn]] void ThrowMissing(const std::string& name) {
+// The error in errno of a call that looked name up. A missing file is "File not found", a missing
+// folder on its way "Invalid filename".
+[[noreturn]] void ThrowLookupError(const std::string& name) {
+    if (errno != ENOENT) {
+        ThrowLastError();
+    }
     struct stat st {};
     if (::stat(FolderOf(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw SystemError(ENOTDIR);
@@ -257,10 +261,7 @@ InputFile::InputFile(const std::string& loadfilename) {
     // is followed by the system, which refuses one it protects ("File access denied").
     struct stat named {};
     if (::stat(loadfilename.c_str(), &named) != 0) {
-        if (errno == ENOENT) {
-            ThrowMissing(loadfilename);
-        }
-        ThrowLastError();
+        ThrowLookupError(loadfilename);
     }
     if (!S_ISREG(named.st_mode)) {
         throw SystemError(EACCES);
@@ -268,10 +269,7 @@ InputFile::InputFile(const std::string& loadfilename) {
     // Without blocking, should it have become a FIFO meanwhile, which would wait for a writer.
     const int fd = ::open(loadfilename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            ThrowMissing(loadfilename);
-        }
-        ThrowLastError();
+        ThrowLookupError(loadfilename);
     }
     file_ = File(fd, true);
     struct stat st {};
@@ -298,8 +296,7 @@ InputFile::InputFile(const std::string& loadfilename) {
 
 void InputFile::CheckUnchanged() const {
     const FileState now = StateOf(file_.handle());
-    if (!(KeyAt(name_) == state_.key) || now.size != state_.size ||
-        now.modified != state_.modified) {
+    if (!(KeyAt(name_) == state_.key) || !Unchanged(state_, now)) {
         throw EInOutError(FileInUse);
     }
 }

@@ -362,7 +362,7 @@ InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(l
 
 void InputFile::CheckUnchanged() const {
     const FileState now = StateOf(file_.handle());
-    if (KeyOf(name_) != state_.key || now.size != state_.size || now.modified != state_.modified) {
+    if (KeyOf(name_) != state_.key || !Unchanged(state_, now)) {
         throw EInOutError(FileInUse);
     }
 }
@@ -501,8 +501,7 @@ void TemporaryFile::WriteBack(InputFile& input) {
     File original(
         OpenOrThrow(input.Name(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING),
         true);
-    const FileState now = StateOf(original.handle());
-    if (now.key != state.key || now.size != state.size || now.modified != state.modified) {
+    if (!Unchanged(state, StateOf(original.handle()))) {
         throw EInOutError(FileInUse);
     }
     if (KeyOf(name_) != key_) {

@@ -12,27 +12,23 @@ namespace {
 class SoundLibraries {
   public:
     SoundLibraries() {
-        canberra_ = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
-        gio_ = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-        Find(canberra_, "ca_context_create", create);
-        Find(canberra_, "ca_context_change_props", changeProps);
-        Find(canberra_, "ca_context_play", play);
-        Find(gio_, "g_settings_schema_source_get_default", defaultSource);
-        Find(gio_, "g_settings_schema_source_lookup", lookup);
-        Find(gio_, "g_settings_schema_has_key", hasKey);
-        Find(gio_, "g_settings_schema_unref", unrefSchema);
-        Find(gio_, "g_settings_new_full", newSettings);
-        Find(gio_, "g_settings_get_boolean", getBoolean);
-        Find(gio_, "g_settings_get_string", getString);
-        Find(gio_, "g_free", free);
-        Find(gio_, "g_object_unref", unrefObject);
+        void* const canberra = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
+        void* const gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+        hasCanberra_ = Find(canberra, "ca_context_create", create) &&
+                       Find(canberra, "ca_context_change_props", changeProps) &&
+                       Find(canberra, "ca_context_play", play);
+        hasSettings_ = Find(gio, "g_settings_schema_source_get_default", defaultSource) &&
+                       Find(gio, "g_settings_schema_source_lookup", lookup) &&
+                       Find(gio, "g_settings_schema_has_key", hasKey) &&
+                       Find(gio, "g_settings_schema_unref", unrefSchema) &&
+                       Find(gio, "g_settings_new_full", newSettings) &&
+                       Find(gio, "g_settings_get_boolean", getBoolean) &&
+                       Find(gio, "g_settings_get_string", getString) && Find(gio, "g_free", free) &&
+                       Find(gio, "g_object_unref", unrefObject);
     }
 
-    bool HasCanberra() const { return create && changeProps && play; }
-    bool HasSettings() const {
-        return defaultSource && lookup && hasKey && unrefSchema && newSettings && getBoolean &&
-               getString && free && unrefObject;
-    }
+    bool HasCanberra() const { return hasCanberra_; }
+    bool HasSettings() const { return hasSettings_; }
 
     decltype(&ca_context_create) create = nullptr;
     decltype(&ca_context_change_props) changeProps = nullptr;
@@ -48,12 +44,15 @@ class SoundLibraries {
     decltype(&g_object_unref) unrefObject = nullptr;
 
   private:
-    template <typename Function> static void Find(void* library, const char* name, Function& f) {
+    // Whether the library is loaded and has the function. Not looked up without the library:
+    // dlsym would search the whole program then.
+    template <typename Function> static bool Find(void* library, const char* name, Function& f) {
         f = library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+        return f != nullptr;
     }
 
-    void* canberra_ = nullptr;
-    void* gio_ = nullptr;
+    bool hasCanberra_ = false;
+    bool hasSettings_ = false;
 };
 
 // The user's setting for event sounds, where the desktop keeps it (GNOME and the desktops that

@@ -20,10 +20,7 @@ constexpr char Version[] = "varnel " VARNEL_VERSION "\n"
                            "License " VARNEL_LICENSE ": " VARNEL_LICENSE_TERMS;
 
 std::string CommandLineAnswer() {
-    int count = 0;
-    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    const std::wstring first = args != nullptr && count > 1 ? args[1] : L"";
-    ::LocalFree(args);
+    const std::wstring first = FirstArgument();
     if (first == L"/?" || first == L"-?" || first == L"-h" || first == L"--help") {
         return Help;
     }
@@ -34,6 +31,14 @@ std::string CommandLineAnswer() {
 }
 
 } // namespace
+
+std::wstring FirstArgument() {
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::wstring first = args != nullptr && count > 1 ? args[1] : L"";
+    ::LocalFree(args);
+    return first;
+}
 
 bool AnswerCommandLine(const std::string& title) {
     const std::string answer = CommandLineAnswer();

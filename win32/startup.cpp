@@ -5,28 +5,24 @@
 #include "utf16.h"
 
 #include <cstdlib>
-#include <shellapi.h>
 #include <string>
 
 namespace {
 
 // The full name of the first file named on the command line, or an empty one.
 std::string FileArgument() {
-    int count = 0;
-    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::string file;
-    if (args != nullptr && count > 1) {
-        std::wstring full(MAX_PATH, L'\0');
-        DWORD length = ::GetFullPathNameW(args[1], DWORD(full.size()), full.data(), nullptr);
-        if (length >= full.size()) {
-            full.resize(length);
-            length = ::GetFullPathNameW(args[1], DWORD(full.size()), full.data(), nullptr);
-        }
-        full.resize(length < full.size() ? length : 0);
-        file = Narrow(full);
+    const std::wstring given = FirstArgument();
+    if (given.empty()) {
+        return {};
     }
-    ::LocalFree(args);
-    return file;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+    }
+    full.resize(length < full.size() ? length : 0);
+    return Narrow(full);
 }
 
 } // namespace
