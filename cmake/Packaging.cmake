@@ -13,14 +13,7 @@ set(VARNEL_MAINTAINER "The Varnel developers <varnel@example.org>"
 
 # The changelog of a package that is its own upstream, compressed as Debian keeps it.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in package/changelog @ONLY)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz
-  COMMAND gzip -9 -n -c changelog > changelog.gz
-  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/package/changelog
-  VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varnel)
+varnel_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/package/changelog ${CMAKE_INSTALL_DATADIR}/doc/varnel)
 
 if(NOT VARNEL_SANITIZE)
   # The commands are linked statically on purpose: see cli/CMakeLists.txt and the README.

@@ -27,17 +27,21 @@ function(varnel_install_program target)
   endif()
 endfunction()
 
-# Installs a man page, compressed as man reads it; the page itself stays readable in the build
-# folder with `man -l`.
-function(varnel_install_man_page page)
-  get_filename_component(name ${page} NAME)
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
+# Installs a file gzipped, as Debian keeps man pages and changelogs, into destination; the file
+# itself stays readable in the build folder (a man page with `man -l`).
+function(varnel_install_gzipped file destination)
+  get_filename_component(name ${file} NAME)
+  set(compressed ${file}.gz)
   add_custom_command(
     OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND gzip -9 -n -c ${page} > ${compressed}
-    DEPENDS ${page}
+    COMMAND gzip -9 -n -c ${file} > ${compressed}
+    DEPENDS ${file}
     VERBATIM)
-  add_custom_target(man_${name} ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(gzip_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${destination})
+endfunction()
+
+# Installs a man page of section 1, gzipped.
+function(varnel_install_man_page page)
+  varnel_install_gzipped(${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()

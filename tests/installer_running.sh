@@ -43,11 +43,7 @@ rm -rf "$prefix"
 
 run 'C:\Varnel\varnel.exe' >/dev/null 2>&1 7>&- &
 app=$!
-for _ in $(seq 600); do
-  xdotool search --onlyvisible --name '^Varnel v2$' >/dev/null 2>&1 && break
-  sleep 0.05
-done
-xdotool search --onlyvisible --name '^Varnel v2$' >/dev/null 2>&1 || fail "Varnel did not start"
+window "Varnel v2" >/dev/null
 
 code=$(status "$setup" /S)
 [ "$code" = 2 ] || fail "the installer ended with status $code"
@@ -57,11 +53,7 @@ code=$(uninstall)
 installed uninstalling
 
 run taskkill /im varnel.exe >/dev/null 2>&1 || true
-for _ in $(seq 600); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app" 2>/dev/null && fail "Varnel did not end"
+ended "Varnel"
 app=
 
 # Another program holds the licence open and lets nobody delete it.

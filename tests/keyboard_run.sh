@@ -14,15 +14,6 @@ name="keyboard run"
 windows_name() { printf 'Z:%s' "$1" | tr / '\\'; }
 bytes() { od -An -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
-# The id of the shown window with that caption, once there is one.
-window() {
-  for _ in $(seq 600); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.05
-  done
-  fail "no window \"$1\""
-}
 # Waits until no window with that caption is shown.
 gone() {
   for _ in $(seq 600); do
@@ -89,11 +80,7 @@ keys "Help on Lists and Matrices" Escape
 gone "Help on Lists and Matrices"
 
 alt "Varnel v2" F4
-for _ in $(seq 600); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$app" 2>/dev/null && fail "the program did not end"
+ended "the program"
 wait "$app" || fail "the program ended with status $?"
 app=
 echo "keyboard run: passed"

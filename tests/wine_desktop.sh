@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive Windows programs under Wine on an X display, once they have
 # set name (for their messages) and test_child: a scratch folder $work, removed at the end with
-# the processes in $app and $holder, fail, and a second program that holds a file open.
+# the processes in $app and $holder, fail, window, ended, and a second program that holds a file open.
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
   exit 77
@@ -13,6 +13,25 @@ trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() {
   echo "$name: $*" >&2
   exit 1
+}
+
+# The id of the shown window with that caption, once there is one.
+window() {
+  for _ in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.05
+  done
+  fail "no window \"$1\""
+}
+
+# Waits until the program in $app has ended; what names it in the failure.
+ended() { # what
+  for _ in $(seq 600); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "$1 did not end"
 }
 
 # hold MODE FILE RUN...: test_child, run by RUN, holds FILE open (MODE read or write, letting
