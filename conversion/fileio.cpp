@@ -20,10 +20,25 @@ EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
                        std::string(e.what()) + "; the converted text is kept in " + temporary);
 }
 
+namespace {
+
+// "I/O error 32", and why.
+EInOutError InUse(const std::string& why) {
+    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + why);
+}
+
+} // namespace
+
 EInOutError ForeignTemporaryError(const std::string& temporary) {
-    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + temporary +
-                                      " is not the file this conversion wrote, so nothing was "
-                                      "put in place");
+    return InUse(temporary + " is not the file this conversion wrote, so nothing was put in place");
+}
+
+EInOutError ChangedMeanwhileError(const std::string& name) {
+    return InUse(name + " changed while it was converted");
+}
+
+EInOutError OpenElsewhereError(const std::string& name) {
+    return InUse(name + " is open in another program");
 }
 
 extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);
@@ -96,7 +111,8 @@ void CopyInto(File& from, File& to) {
 }
 
 bool Unchanged(const FileState& then, const FileState& now) {
-    return now.key == then.key && now.size == then.size && now.modified == then.modified;
+    return now.key == then.key && now.size == then.size && now.modified == then.modified &&
+           now.changed == then.changed && now.links == then.links;
 }
 
 void CheckWrittenBack(File& text, File& reader, const File& written, const FileState& synced) {

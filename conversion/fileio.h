@@ -44,6 +44,13 @@ EInOutError KeptIn(const EInOutError& e, const std::string& temporary);
 // in place.
 EInOutError ForeignTemporaryError(const std::string& temporary);
 
+// "I/O error 32" for a file that another program changed (wrote, truncated, gave another mode,
+// owner or link) while it was converted: it is left as that program left it.
+EInOutError ChangedMeanwhileError(const std::string& name);
+
+// "I/O error 32" for a file that another program holds open while it would be written back.
+EInOutError OpenElsewhereError(const std::string& name);
+
 // What tells one file from another: the same key means the same file, under any of its names.
 struct FileKey {
     std::uint64_t device = 0;
@@ -63,6 +70,7 @@ struct FileState {
     FileKey key;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // in nanoseconds
+    std::int64_t changed = 0;  // the last change of its content or attributes, in nanoseconds
     std::uint32_t mode = 0;    // permission bits, set-id and sticky bits included; on Windows
                                // the file attributes
     std::uint32_t owner = 0;
@@ -70,8 +78,9 @@ struct FileState {
     std::uint32_t links = 1;
 };
 
-// True when now is still the file then was, of the same size and modification time: nothing has
-// written or touched it meanwhile.
+// True when now is still the file then was, of the same size, modification and change time and
+// number of links: nothing has written it, touched it, changed its mode, owner or ACL, or linked it
+// meanwhile.
 bool Unchanged(const FileState& then, const FileState& now);
 
 class WriteBehind;
@@ -166,6 +175,13 @@ class GroupEnd {
     std::vector<std::string> folders_;
 };
 
+// Removes the name of the file a conversion replaced, once it stands under name, but only while
+// name still refers to that file, old: a file another program put there meanwhile stays.
+void RemoveReplaced(const std::string& name, const FileKey& old);
+
+// Raises this process's limit of open files to the most it may have, and returns that limit.
+std::uint64_t RaiseOpenFileLimit();
+
 // Runs job(0) to job(count - 1), a few at a time on threads of their own that take no signals:
 // for steps that wait on the disk, which then does the work of many files together. job must not
 // throw.
@@ -175,8 +191,9 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 // file of that name that is there already, whatever it is, refuses the conversion and stays. The
 // temporary file is removed again unless it has taken the input's place or holds the only whole
 // copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
-// interrupted. Where the file system allows, it has no name until its text is complete and on the
-// disk, so that a file of that name left behind always holds the whole text.
+// interrupted. It has that name only once its text is complete and on the disk, so that a file of
+// that name left behind always holds the whole text: until then it has no name or, where the file
+// system has no unnamed files, a name of this run's own (varnel-PROCESS-COUNT.tmp beside it).
 class TemporaryFile final : public ByteSink {
   public:
     explicit TemporaryFile(const std::string& name);
@@ -211,6 +228,7 @@ class TemporaryFile final : public ByteSink {
     void WriteBack(InputFile& input);
 
     std::string name_;
+    std::string own_; // the name it has until it is named, if any
     File file_;
     FileKey key_;
     bool named_ = false;   // the name refers to this file

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <poll.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -89,6 +92,7 @@ FileState StateFrom(const struct stat& st) {
     return {KeyFrom(st),
             static_cast<std::uint64_t>(st.st_size),
             std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec,
+            std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec,
             static_cast<std::uint32_t>(st.st_mode & 07777),
             st.st_uid,
             st.st_gid,
@@ -297,7 +301,7 @@ InputFile::InputFile(const std::string& loadfilename) {
 void InputFile::CheckUnchanged() const {
     const FileState now = StateOf(file_.handle());
     if (!(KeyAt(name_) == state_.key) || !Unchanged(state_, now)) {
-        throw EInOutError(FileInUse);
+        throw ChangedMeanwhileError(name_);
     }
 }
 
@@ -314,17 +318,22 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     // the input reads it again.
     int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, which the signals remove.
+        // A file system without unnamed files: a name of this run's own until the text is
+        // whole, which the signals remove.
+        static std::atomic<unsigned> count{0};
         const SignalsHeld held;
-        ArmSignalCleanup(name_);
-        fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    S_IRUSR | S_IWUSR);
-        named_ = fd >= 0;
-        if (!named_) {
-            DisarmSignalCleanup(name_);
-            if (errno == EEXIST) {
-                throw LeftoverTemporaryError(name_);
+        do {
+            own_ = FolderOf(name_) + "/varnel-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(count++) + ".tmp";
+            ArmSignalCleanup(own_);
+            fd = ::open(own_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
+            if (fd < 0) {
+                DisarmSignalCleanup(own_);
             }
+        } while (fd < 0 && errno == EEXIST);
+        if (fd < 0) {
+            own_.clear();
         }
     }
     Check(fd);
@@ -333,9 +342,9 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         key_ = StateOf(fd).key;
         writeBehind_ = std::make_unique<WriteBehind>(fd);
     } catch (...) {
-        if (named_) { // nothing else can have the name yet
-            ::unlink(name_.c_str());
-            DisarmSignalCleanup(name_);
+        if (!own_.empty()) { // nobody else has a name of this run's
+            ::unlink(own_.c_str());
+            DisarmSignalCleanup(own_);
         }
         throw;
     }
@@ -343,13 +352,17 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
 
 TemporaryFile::~TemporaryFile() {
     writeBehind_.reset(); // its thread syncs the file until then
-    if (!done_ && named_) {
-        file_ = File();
-        // Only this run's own file: another one may have taken the name meanwhile.
-        if (KeyAt(name_) == key_) {
-            ::unlink(name_.c_str());
+    if (done_) {
+        return;
+    }
+    file_ = File();
+    // Only this run's own file: another one may have taken the name meanwhile.
+    const std::string& name = named_ ? name_ : own_;
+    if (!name.empty()) {
+        if (KeyAt(name) == key_) {
+            ::unlink(name.c_str());
         }
-        DisarmSignalCleanup(name_);
+        DisarmSignalCleanup(name);
     }
 }
 
@@ -421,12 +434,36 @@ void TemporaryFile::Settle(InputFile& input) {
     settled_ = true;
 }
 
+namespace {
+
+// Renames from to to unless to exists; EEXIST if it does.
+int RenameUnlessThere(const std::string& from, const std::string& to) {
+    const int renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (renamed == 0 || (errno != EINVAL && errno != ENOSYS)) {
+        return renamed;
+    }
+    // A file system that cannot refuse to replace: looked at just before.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+} // namespace
+
 void TemporaryFile::GiveName() {
     if (!named_) {
-        int linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
+        int linked = 0;
+        if (!own_.empty()) {
+            linked = RenameUnlessThere(own_, name_);
+        } else {
+            linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
                               name_.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) { // no /proc: allowed to some processes only
-            linked = ::linkat(file_.handle(), "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno == ENOENT) { // no /proc: allowed to some processes only
+                linked = ::linkat(file_.handle(), "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH);
+            }
         }
         if (linked != 0 && errno == EEXIST) {
             throw LeftoverTemporaryError(name_);
@@ -434,6 +471,9 @@ void TemporaryFile::GiveName() {
         Check(linked);
         named_ = true;
         ArmSignalCleanup(name_);
+        if (!own_.empty()) {
+            DisarmSignalCleanup(own_);
+        }
     }
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
@@ -450,21 +490,34 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
 }
 
+void RemoveReplaced(const std::string& name, const FileKey& old) {
+    if (KeyAt(name) == old) {
+        ::unlink(name.c_str());
+    }
+}
+
 // The two names are swapped in one step and then checked, so that a file another program put
-// under the temporary name is never put in the input's place: it is swapped back and stays.
+// under the temporary name is never put in the input's place: it is swapped back and stays. The
+// input's name is given first: the system tells the swap as two renames, the first from the first
+// name, so that a program watching the folder (a file manager) learns last that the converted file
+// has the input's name, and keeps showing it.
 void TemporaryFile::Rename(InputFile& input) {
     {
         const SignalsHeld held;
         GiveName();
         file_.Close();
         input.CheckUnchanged();
-        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(), RENAME_EXCHANGE) ==
+        FileLayerStep("swapping");
+        if (::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) ==
             0) {
-            const bool placed = KeyAt(input.Name()) == key_;
-            if (!placed || !(KeyAt(name_) == input.State().key)) {
-                Check(::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, input.Name().c_str(),
-                                  RENAME_EXCHANGE));
-                throw placed ? EInOutError(FileInUse) : ForeignTemporaryError(name_);
+            if (!(KeyAt(input.Name()) == key_)) {
+                // Another file had the temporary name. Only the input, where it is seen to be
+                // under the temporary name now, is swapped back.
+                if (KeyAt(name_) == input.State().key) {
+                    Check(::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(),
+                                      RENAME_EXCHANGE));
+                }
+                throw ForeignTemporaryError(name_);
             }
             // The old file's name goes at once, before any signal is let through, so that a file
             // under the temporary name holds the converted text but for this instant. The file is
@@ -475,7 +528,8 @@ void TemporaryFile::Rename(InputFile& input) {
             } else {
                 input.file() = File();
             }
-            ::unlink(name_.c_str());
+            FileLayerStep("swapped");
+            RemoveReplaced(name_, input.State().key);
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));
@@ -494,22 +548,61 @@ void TemporaryFile::Rename(InputFile& input) {
     }
 }
 
+namespace {
+
+// Holds a write lease on the input for a write-back into it, fd, where the system lets this
+// process take one (the file's owner, or with CAP_LEASE): no other program has the file open
+// then, and one that opens it meanwhile waits until the lease ends. False where no lease may be
+// taken; "I/O error 32" where another program has the file open. The input's own open file, which
+// would stand in the way, is closed first: fd takes over its lock.
+bool TakeLease(int fd, InputFile& input) {
+    // The signal that tells of a broken lease, by default SIGIO, which would end the program: one
+    // that is ignored unless handled. A broken lease is seen when the write-back is done.
+    Check(::fcntl(fd, F_SETSIG, SIGURG));
+    // Asked while the input's file is still open, which is in the way of a lease that may be
+    // taken: so a process that may take none keeps the input locked.
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && errno != EAGAIN) {
+        return false;
+    }
+    input.file() = File();
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        if (errno == EAGAIN) {
+            throw OpenElsewhereError(input.Name());
+        }
+        ThrowLastError();
+    }
+    // And none at all from now on.
+    Check(::fcntl(fd, F_SETOWN, 0));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+        throw EInOutError(FileInUse);
+    }
+    return true;
+}
+
+} // namespace
+
 // Written back into the input itself, which so keeps all it is. The converted text is on the disk
 // under its name first and stays there until the input holds all of it, so that neither a
-// failure nor a signal half way loses anything.
+// failure nor a signal half way loses anything. Under a lease nobody else may open the file
+// meanwhile; without one, the file is read back and compared.
 void TemporaryFile::WriteBack(InputFile& input) {
     const FileState& state = input.State();
     const SignalsHeld held;
     GiveName();
     SyncFolder(FolderOf(name_));
     input.CheckUnchanged();
-    const int out = ::open(input.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int out = ::open(input.Name().c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (out < 0) {
         ThrowLastError();
     }
     File original(out, true);
     if (!(StateOf(out).key == state.key)) {
-        throw EInOutError(FileInUse);
+        throw ChangedMeanwhileError(input.Name());
+    }
+    const bool leased = TakeLease(out, input);
+    FileLayerStep("leased");
+    if (!Unchanged(state, StateOf(out))) {
+        throw ChangedMeanwhileError(input.Name());
     }
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
@@ -518,6 +611,7 @@ void TemporaryFile::WriteBack(InputFile& input) {
     done_ = true;
     DisarmSignalCleanup(name_);
     try {
+        FileLayerStep("writing back");
         CopyInto(file_, original);
         // Writing cleared set-id bits; give them back where this process may.
         if (::fchmod(out, state.mode) != 0 && errno != EPERM) {
@@ -526,7 +620,14 @@ void TemporaryFile::WriteBack(InputFile& input) {
         original.Sync();
         const FileState synced = original.State();
         FileLayerStep("written back");
-        CheckWrittenBack(file_, input.file(), original, synced);
+        if (leased) {
+            if (::fcntl(out, F_GETLEASE) != F_WRLCK || !Unchanged(synced, original.State())) {
+                throw ChangedMeanwhileError(input.Name());
+            }
+            Check(::fcntl(out, F_SETLEASE, F_UNLCK));
+        } else {
+            CheckWrittenBack(file_, original, original, synced);
+        }
         lostBits_ = state.mode & ~original.State().mode & (SetUserId | SetGroupId);
         original.Close();
     } catch (const EInOutError& e) {
@@ -536,4 +637,19 @@ void TemporaryFile::WriteBack(InputFile& input) {
     if (KeyAt(name_) == key_) {
         ::unlink(name_.c_str());
     }
+}
+
+std::uint64_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1024;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : limit.rlim_cur;
 }

@@ -85,27 +85,68 @@ TEST(Locking, ConversionsRacingOnOneFileNeverSplitIt) {
 }
 
 TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
-    const std::function<void(const TempDir&)> meanwhile[] = {
-        // An editor saves over it.
-        [](const TempDir& dir) {
-            WriteBytes(dir / "saved", B("saved by an editor"));
-            ASSERT_EQ(::rename((dir / "saved").c_str(), (dir / "p.txt").c_str()), 0);
-        },
-        // A program rewrites it in place.
-        [](const TempDir& dir) { WriteBytes(dir / "p.txt", B("saved by an editor")); },
+    struct Change {
+        const char* what;
+        std::function<void(const TempDir&)> make;     // by another program, meanwhile
+        std::function<void(const TempDir&)> expected; // of the file afterwards
     };
-    for (const auto& change : meanwhile) {
+    const auto text = [](const Bytes& expected) {
+        return [expected](const TempDir& dir) { EXPECT_EQ(ReadBytes(dir / "p.txt"), expected); };
+    };
+    const Change changes[] = {
+        {"saved over by an editor",
+         [](const TempDir& dir) {
+             WriteBytes(dir / "saved", B("saved by an editor"));
+             ASSERT_EQ(::rename((dir / "saved").c_str(), (dir / "p.txt").c_str()), 0);
+         },
+         text(B("saved by an editor"))},
+        {"rewritten in place",
+         [](const TempDir& dir) { WriteBytes(dir / "p.txt", B("saved by an editor")); },
+         text(B("saved by an editor"))},
+        {"made private",
+         [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 0600), 0); },
+         [](const TempDir& dir) {
+             EXPECT_EQ(StatOf(dir / "p.txt").st_mode & 07777, 0600u);
+             EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
+         }},
+        {"given another group",
+         [](const TempDir& dir) {
+             ASSERT_EQ(::chown((dir / "p.txt").c_str(), static_cast<uid_t>(-1), NobodyId), 0);
+         },
+         [](const TempDir& dir) {
+             EXPECT_EQ(StatOf(dir / "p.txt").st_gid, NobodyId);
+             EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
+         }},
+        {"linked",
+         [](const TempDir& dir) {
+             ASSERT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
+         },
+         [](const TempDir& dir) {
+             EXPECT_EQ(StatOf(dir / "p.txt").st_ino, StatOf(dir / "q.txt").st_ino);
+             EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
+         }},
+    };
+    for (const Change& change : changes) {
+        if (std::string(change.what) == "given another group" && !RunningAsRoot()) {
+            continue;
+        }
         const TempDir dir;
-        WriteBytes(dir / "p.txt", OddSample);
-        const int code = CodeOf([&] {
+        WriteBytes(dir / "p.txt", OddSample, 0644);
+        try {
             ConvertFile(Direction::CatToFxi, dir / "p.txt", [&](Judgement) {
-                change(dir);
+                change.make(dir);
                 return true;
             });
-        });
-        EXPECT_EQ(code, 32);
-        EXPECT_EQ(ReadBytes(dir / "p.txt"), B("saved by an editor"));
-        EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+            ADD_FAILURE() << "converted a file " << change.what << " meanwhile";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 32) << change.what;
+            EXPECT_EQ(std::string(e.what()),
+                      "I/O error 32; " + dir / "p.txt" + " changed while it was converted");
+        }
+        change.expected(dir);
+        std::vector<std::string> names = dir.Names();
+        std::erase(names, "q.txt");
+        EXPECT_EQ(names, std::vector<std::string>{"p.txt"}) << change.what;
     }
 }
 
@@ -300,22 +341,102 @@ Bytes LinkedSample(const TempDir& dir) {
 
 TEST(WriteBack, AnotherWriterMeanwhileIsNoticedAndTheConvertedTextKept) {
     // Through the file's other name, as another program would, once the text has been written back.
+    // Where the file's owner converts it, the file is leased and the writer cannot even open it;
+    // a group member's write-back is read back.
     const std::function<void(int)> writers[] = {
         [](int fd) { EXPECT_EQ(::ftruncate(fd, 1000), 0); },
         [](int fd) { EXPECT_EQ(::pwrite(fd, "appended", 8, ::lseek(fd, 0, SEEK_END)), 8); },
         [](int fd) { EXPECT_EQ(::pwrite(fd, "\0\0\0\0", 4, 5000), 4); },
     };
-    for (const auto& writer : writers) {
-        const TempDir dir;
-        const Bytes text = LinkedSample(dir);
-        const AtStep meanwhile("written back", [&] {
-            const int fd = ::open((dir / "q.txt").c_str(), O_WRONLY);
-            writer(fd);
-            ::close(fd);
-        });
-        ExpectTextKept([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, "I/O error 32", dir,
-                       Converted(Direction::CatToFxi, text));
+    for (const bool owner : {true, false}) {
+        if (!owner && !RunningAsRoot()) {
+            continue;
+        }
+        for (const auto& writer : writers) {
+            const TempDir dir;
+            const Bytes text = LinkedSample(dir);
+            if (!owner) {
+                ::chmod(dir.path().c_str(), 0777);
+                ASSERT_EQ(::chown((dir / "p.txt").c_str(), NobodyId, Shared), 0);
+                ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 0660), 0);
+            }
+            const AtStep meanwhile("written back", [&] {
+                const int fd = ::open((dir / "q.txt").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    writer(fd);
+                    ::close(fd);
+                } else {
+                    EXPECT_TRUE(owner) << std::strerror(errno);
+                }
+            });
+            const Bytes converted = Converted(Direction::CatToFxi, text);
+            const auto convert = [&] { ConvertCatToFxi(dir / "p.txt"); };
+            if (owner) {
+                ExpectTextKept(convert, 32,
+                               "I/O error 32; " + dir / "p.txt" + " changed while it was converted",
+                               dir, converted);
+            } else {
+                EXPECT_EQ(AsUser(Member, {Shared},
+                                 [&] {
+                                     ExpectTextKept(convert, 32, "I/O error 32", dir, converted);
+                                     if (::testing::Test::HasFailure()) {
+                                         ::_exit(3);
+                                     }
+                                 }),
+                          0);
+            }
+        }
     }
+}
+
+// Whether the file is leased by some process and another has asked for it.
+bool LeaseBroken() {
+    const Bytes locks = ReadBytes("/proc/locks");
+    return std::string(locks.begin(), locks.end()).find("BREAKING") != std::string::npos;
+}
+
+TEST(WriteBack, AWriterThatOpensTheFileMeanwhileWaitsAndLosesNothing) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    pid_t writer = -1;
+    const AtStep meanwhile("writing back", [&] {
+        // A program of its own, which holds none of this one's open files.
+        const std::string append = "printf appended >> '" + dir / "q.txt" + "'";
+        writer = ::fork();
+        if (writer == 0) {
+            ::execl("/bin/sh", "sh", "-c", append.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // On, once the writer waits for the file or has written.
+        while (!LeaseBroken() && ::waitpid(writer, nullptr, WNOHANG) == 0) {
+            ::usleep(1000);
+        }
+    });
+    const Bytes converted = Converted(Direction::CatToFxi, text);
+    ExpectTextKept([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                   "I/O error 32; " + dir / "p.txt" + " changed while it was converted", dir,
+                   converted);
+    ::waitpid(writer, nullptr, 0);
+    Bytes expected = converted;
+    expected.insert(expected.end(), {'a', 'p', 'p', 'e', 'n', 'd', 'e', 'd'});
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), expected);
+}
+
+TEST(WriteBack, AFileOpenInAnotherProgramIsLeftAsItIs) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    const int other = ::open((dir / "q.txt").c_str(), O_RDONLY); // say, an editor
+    ASSERT_GE(other, 0);
+    try {
+        ConvertCatToFxi(dir / "p.txt");
+        ADD_FAILURE() << "wrote back a file open elsewhere";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "I/O error 32; " + dir / "p.txt" + " is open in another program");
+    }
+    ::close(other);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), text);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
 TEST(WriteBack, TheConvertedTextIsKeptWhateverFailsOnceTheFileIsBeingRewritten) {
@@ -327,14 +448,16 @@ TEST(WriteBack, TheConvertedTextIsKeptWhateverFailsOnceTheFileIsBeingRewritten) 
 }
 
 TEST(Replacement, ATemporaryFileSwappedForAnotherIsNeverPutInPlace) {
-    for (const bool writtenBack : {false, true}) {
+    const std::pair<bool, const char*> cases[] = {
+        {false, "named"}, {false, "swapping"}, {true, "named"}, {true, "leased"}};
+    for (const auto& [writtenBack, step] : cases) {
         const TempDir dir;
         WriteBytes(dir / "p.txt", CatSample);
         if (writtenBack) {
             ASSERT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
         }
         // Another user of a shared folder moves the temporary file away and puts his own there.
-        const AtStep swap("named", [&] {
+        const AtStep swap(step, [&] {
             ASSERT_EQ(::rename((dir / "p.txtcontmp").c_str(), (dir / "moved").c_str()), 0);
             WriteBytes(dir / "p.txtcontmp", B("somebody else's text"));
         });
@@ -347,9 +470,22 @@ TEST(Replacement, ATemporaryFileSwappedForAnotherIsNeverPutInPlace) {
                       "I/O error 32; " + dir / "p.txtcontmp" +
                           " is not the file this conversion wrote, so nothing was put in place");
         }
-        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << writtenBack;
-        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("somebody else's text"));
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << step;
+        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("somebody else's text")) << step;
     }
+}
+
+TEST(Replacement, AFilePutUnderTheTemporaryNameAfterTheSwapStays) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    // In a folder others may write to, another user puts his own file there in place of the old.
+    const AtStep put("swapped", [&] {
+        WriteBytes(dir / "his", B("somebody else's text"));
+        ASSERT_EQ(::rename((dir / "his").c_str(), (dir / "p.txtcontmp").c_str()), 0);
+    });
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("somebody else's text"));
 }
 
 TEST(WriteBack, AnInterruptedOneIsNotRepeatedOverItsKeptCopy) {
