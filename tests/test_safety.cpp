@@ -16,6 +16,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -608,6 +609,133 @@ TEST(Identity, ALinkThatTheSystemForbidsFollowingIsRefused) {
     EXPECT_EQ(AsUser(Victim, {Victim}, [&] { ConvertFxiToCat(dir / "shared/x.txt"); }), 5);
     EXPECT_EQ(ReadBytes(dir / "home/notes.txt"), FxiSample);
     EXPECT_EQ(StatOf(dir / "home/notes.txt").st_nlink, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's own file monitor (GIO's, which the file managers use) watching a folder, as the
+// program gio tells what it reports.
+class FolderMonitor {
+  public:
+    explicit FolderMonitor(const std::string& folder) : folder_(folder) {
+        std::array<int, 2> out{};
+        if (::access("/usr/bin/gio", X_OK) != 0 || ::access("/usr/bin/stdbuf", X_OK) != 0 ||
+            ::pipe(out.data()) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            // Each event as it comes, not once a buffer is full.
+            ::execl("/usr/bin/stdbuf", "stdbuf", "-oL", "/usr/bin/gio", "monitor", folder.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+        // Watching once it reports a file made for it.
+        for (int i = 0; i < 100 && !Saw("ready", 2); ++i) {
+            WriteBytes(folder_ + "/ready", B(std::to_string(i)));
+        }
+    }
+    ~FolderMonitor() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) {
+            ::close(out_);
+        }
+    }
+    FolderMonitor(const FolderMonitor&) = delete;
+    FolderMonitor& operator=(const FolderMonitor&) = delete;
+
+    bool watching() const { return ready_; }
+
+    // The names the monitor's story has in the folder at its end, told by a file made last.
+    std::vector<std::string> Shown() {
+        WriteBytes(folder_ + "/end", {});
+        Saw("end", 100);
+        std::vector<std::string> shown;
+        const std::string prefix = folder_ + "/";
+        for (std::size_t at = 0; at < told_.size();) {
+            const std::size_t end = told_.find('\n', at);
+            const std::string line = told_.substr(at, end - at);
+            at = end == std::string::npos ? told_.size() : end + 1;
+            // "FOLDER: FOLDER/NAME: EVENT", a rename ending "renamed to FOLDER/NEW".
+            const std::size_t name = line.find(prefix);
+            const std::size_t colon = name == std::string::npos ? name : line.find(": ", name);
+            if (colon == std::string::npos) {
+                continue;
+            }
+            const std::string file = line.substr(name + prefix.size(), colon - name - prefix.size());
+            const std::string event = line.substr(colon + 2);
+            if (event == "deleted" || event.starts_with("renamed to ") ||
+                event.starts_with("moved out")) {
+                std::erase(shown, file);
+            }
+            if (event == "created" || event.starts_with("moved in")) {
+                shown.push_back(file);
+            }
+            if (event.starts_with("renamed to ")) {
+                shown.push_back(event.substr(event.find(prefix) + prefix.size()));
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        std::erase(shown, "ready");
+        std::erase(shown, "end");
+        return shown;
+    }
+
+  private:
+    // Reads what the monitor tells until it has told of name, for waits tenths of a second at
+    // most.
+    bool Saw(const std::string& name, int waits) {
+        const std::string told = folder_ + "/" + name + ": ";
+        while (told_.find(told) == std::string::npos) {
+            pollfd p{out_, POLLIN, 0};
+            std::array<char, 4096> buffer{};
+            ssize_t n = 0;
+            if (waits-- == 0 || ::poll(&p, 1, 100) < 0 ||
+                (p.revents != 0 && (n = ::read(out_, buffer.data(), buffer.size())) <= 0)) {
+                return false;
+            }
+            told_.append(buffer.data(), std::size_t(n));
+        }
+        ready_ = true;
+        return true;
+    }
+
+    std::string folder_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool ready_ = false;
+    std::string told_;
+};
+
+TEST(Replacement, AFileManagerWatchingTheFolderKeepsShowingTheConvertedFile) {
+    for (const bool grouped : {false, true}) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        FolderMonitor monitor(dir.path());
+        if (!monitor.watching()) {
+            GTEST_SKIP() << "no gio monitor here";
+        }
+        if (grouped) {
+            FileConversion p(Direction::CatToFxi, dir / "p.txt");
+            p.Settle();
+            GroupEnd end;
+            p.PutInPlace(&end);
+        } else {
+            ConvertCatToFxi(dir / "p.txt");
+        }
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+        EXPECT_EQ(monitor.Shown(), std::vector<std::string>{"p.txt"}) << grouped;
+    }
 }
 
 } // namespace
