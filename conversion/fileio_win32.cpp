@@ -543,3 +543,7 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
 void RemoveTemporaryFileOnSignals() {
     ::SetConsoleCtrlHandler(WaitForReplacement, TRUE);
 }
+
+std::uint64_t RaiseOpenFileLimit() {
+    return std::uint64_t{1} << 24; // the handles a process may have: more than a group holds
+}

@@ -201,22 +201,25 @@ std::string Numbered(int i) {
 }
 
 TEST(Commands, ConvertMoreFilesThanAGroupHolds) {
-    const TempDir dir;
-    std::string line = cat2fxi;
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = dir / Numbered(i);
-        WriteBytes(name, B({'0' + i % 10, 135, 183, 10}));
-        line += " " + name;
+    // With the usual limit of open files, a low one, and a low one that may be raised.
+    for (const std::string limit : {"", "ulimit -n 32; ", "ulimit -S -n 32; "}) {
+        const TempDir dir;
+        std::string line = limit + cat2fxi;
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = dir / Numbered(i);
+            WriteBytes(name, B({'0' + i % 10, 135, 183, 10}));
+            line += " " + name;
+        }
+        ASSERT_EQ(::link((dir / "0.txt").c_str(), (dir / "again.txt").c_str()), 0);
+        const Result r = Shell(line + " " + dir / "again.txt");
+        EXPECT_EQ(r.status, 0) << limit;
+        EXPECT_EQ(r.err, "cat2fxi: " + dir / "again.txt" + ": same file as " + dir / "0.txt" +
+                             "; converted once\n");
+        for (int i = 0; i < 300; ++i) {
+            EXPECT_EQ(ReadBytes(dir / Numbered(i)), B({'0' + i % 10, 222, 10})) << limit;
+        }
+        EXPECT_EQ(dir.Names().size(), 301u);
     }
-    ASSERT_EQ(::link((dir / "0.txt").c_str(), (dir / "again.txt").c_str()), 0);
-    const Result r = Shell(line + " " + dir / "again.txt");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "cat2fxi: " + dir / "again.txt" + ": same file as " + dir / "0.txt" +
-                         "; converted once\n");
-    for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(ReadBytes(dir / Numbered(i)), B({'0' + i % 10, 222, 10}));
-    }
-    EXPECT_EQ(dir.Names().size(), 301u);
 }
 
 TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
