@@ -322,16 +322,20 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         // whole, which the signals remove.
         static std::atomic<unsigned> count{0};
         const SignalsHeld held;
-        do {
+        for (int tries = 0; tries < 100; ++tries) { // names taken by others are passed over
             own_ = FolderOf(name_) + "/varnel-" + std::to_string(::getpid()) + "-" +
                    std::to_string(count++) + ".tmp";
             ArmSignalCleanup(own_);
             fd = ::open(own_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         S_IRUSR | S_IWUSR);
-            if (fd < 0) {
-                DisarmSignalCleanup(own_);
+            if (fd >= 0) {
+                break;
             }
-        } while (fd < 0 && errno == EEXIST);
+            DisarmSignalCleanup(own_);
+            if (errno != EEXIST) {
+                break;
+            }
+        }
         if (fd < 0) {
             own_.clear();
         }

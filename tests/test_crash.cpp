@@ -190,7 +190,7 @@ void Point(const char* call, bool before) {
 // Around each call: a point before it and one after it, and a snapshot once it is made. One call
 // at a time, for the threads of a group's end.
 template <class Call> auto Around(const char* name, std::optional<int> synced, Call call) {
-    static std::mutex one;
+    static std::recursive_mutex one;
     const std::lock_guard lock(one);
     Point(name, true);
     const auto result = call();

@@ -348,6 +348,14 @@ TEST(WriteBack, AnotherWriterMeanwhileIsNoticedAndTheConvertedTextKept) {
         [](int fd) { EXPECT_EQ(::ftruncate(fd, 1000), 0); },
         [](int fd) { EXPECT_EQ(::pwrite(fd, "appended", 8, ::lseek(fd, 0, SEEK_END)), 8); },
         [](int fd) { EXPECT_EQ(::pwrite(fd, "\0\0\0\0", 4, 5000), 4); },
+        // Writes a byte as it is: only the time of the change tells.
+        [](int fd) {
+            std::uint8_t first = 0;
+            const int reader = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY);
+            EXPECT_EQ(::pread(reader, &first, 1, 0), 1);
+            ::close(reader);
+            EXPECT_EQ(::pwrite(fd, &first, 1, 0), 1);
+        },
     };
     for (const bool owner : {true, false}) {
         if (!owner && !RunningAsRoot()) {
@@ -671,7 +679,8 @@ class FolderMonitor {
             if (colon == std::string::npos) {
                 continue;
             }
-            const std::string file = line.substr(name + prefix.size(), colon - name - prefix.size());
+            const std::string file =
+                line.substr(name + prefix.size(), colon - name - prefix.size());
             const std::string event = line.substr(colon + 2);
             if (event == "deleted" || event.starts_with("renamed to ") ||
                 event.starts_with("moved out")) {
