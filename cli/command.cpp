@@ -161,13 +161,19 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
 // its place among the others.
 class GroupedConversion {
   public:
-    // A group holds at most this many files, two open files each, well under the usual limit of
-    // 1024, and no more once its files hold this many bytes: little waits unwritten at a time.
+    // A group holds at most this many files, and no more once its files hold this many bytes:
+    // little waits unwritten at a time.
     static constexpr std::size_t GroupFiles = 128;
     static constexpr std::uint64_t GroupBytes = std::uint64_t{8} << 20;
 
-    GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage)
-        : direction_(direction), names_(names), force_(force), codePage_(codePage) {}
+    // openFiles: how many files the process may have open. A file of a group holds two open
+    // (itself and its temporary file) and a third while it is written back; a few more are the
+    // program's own (standard streams, folders). So each file fares as it would alone.
+    GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage,
+                      std::uint64_t openFiles)
+        : direction_(direction), names_(names), force_(force), codePage_(codePage),
+          groupFiles_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
+              openFiles > 16 ? (openFiles - 16) / 3 : 1, 1, GroupFiles))) {}
 
     void Add(const std::string& file) {
         Pending& pending = group_.emplace_back();
@@ -191,7 +197,7 @@ class GroupedConversion {
             pending.conversion.reset();
         }
         bytes_ += pending.conversion ? pending.conversion->Size() : 0;
-        if (group_.size() >= GroupFiles || bytes_ >= GroupBytes) {
+        if (group_.size() >= groupFiles_ || bytes_ >= GroupBytes) {
             Finish();
         }
     }
@@ -260,6 +266,7 @@ class GroupedConversion {
     const Names& names_;
     const bool force_;
     const unsigned codePage_;
+    const std::size_t groupFiles_;
     SeenFiles seen_;
     std::vector<Pending> group_;
     std::uint64_t bytes_ = 0;
@@ -319,7 +326,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     RemoveTemporaryFileOnSignals();
     int status = 0;
-    GroupedConversion grouped(direction, names, force, codePage);
+    // As many files at once as the system lets this process have open.
+    GroupedConversion grouped(direction, names, force, codePage, RaiseOpenFileLimit());
     for (const std::string& file : files) {
         if (file != "-") {
             grouped.Add(file);
