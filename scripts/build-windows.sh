@@ -62,7 +62,7 @@ left=
 for prefix in "$dir"/wine*/; do
   [ -d "$prefix" ] || continue
   folder=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
-  for pid in $(pgrep -x -u "$(id -u)" wineserver || true); do
+  for pid in $(pgrep -u "$(id -u)" wineserver || true); do
     case $(readlink "/proc/$pid/cwd" 2>/dev/null) in
     */"$folder") left="$left $prefix" ;;
     esac

@@ -367,7 +367,11 @@ Function .onInit
       ${If} $5 != ""
         ${VersionCompare} $5 "${VERSION}" $6
         ${If} $6 == 1
-          MessageBox MB_YESNO|MB_ICONEXCLAMATION "Varnel $5, a newer version, is installed. Replace it with Varnel ${VERSION}?" /SD IDNO IDYES downgrade
+          ${IfNot} ${Silent}
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION "Varnel $5, a newer version, is installed. Replace it with Varnel ${VERSION}?" IDYES downgrade
+            SetErrorLevel 2
+            Quit
+          ${EndIf}
           StrCpy $R0 "Varnel $5 is installed, newer than Varnel ${VERSION}: nothing was changed. To install the older version over it, run the installer with /AllowDowngrade."
           Call Fail
           downgrade:
