@@ -72,10 +72,12 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (!remove || !staying.empty()) {
+        bool unmarked = true;
         for (const HeldFile& file : marked) {
-            if (!file.MarkDeleted(false)) {
-                return 2;
-            }
+            unmarked = file.MarkDeleted(false) && unmarked;
+        }
+        if (!unmarked) {
+            return 2;
         }
         for (const std::wstring& name : staying) {
             std::printf("%ls\r\n", name.c_str());
