@@ -674,14 +674,14 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     EXPECT_EQ(code, EXIT_FAILURE);
 }
 
-// A control looked up by a name that its design lacks, or as another kind of widget, is refused
-// at once instead of crashing later.
-TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
+// A control looked up as another kind of widget than its design makes it, or past the design's
+// end, is refused at once instead of crashing later.
+TEST(Controls, ALookUpOfAnotherKindOrPastTheEndThrows) {
     QWidget window;
     const RenderedForm controls(&window, Form1->Design);
-    EXPECT_NE(controls.Get<QPushButton>("Button7"), nullptr);
-    EXPECT_THROW(controls.Get<QPushButton>("Button8"), std::logic_error);
-    EXPECT_THROW(controls.Get<QPlainTextEdit>("Button1"), std::logic_error);
+    EXPECT_EQ(controls[TForm1::Button7]->objectName(), QStringLiteral("Button7"));
+    EXPECT_THROW(controls[ButtonRef{7}], std::logic_error);
+    EXPECT_THROW(controls[MemoRef{0}], std::logic_error);
 }
 
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
