@@ -10,6 +10,7 @@
 #include "infowindow.h"
 #include "mainwindow.h"
 #include "render.h"
+#include "sound.h"
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
@@ -39,10 +40,13 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -766,8 +770,10 @@ QString ShownText(InfoWindow* window) {
 TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
     EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("--bogus")}),
               EXIT_FAILURE);
+    // Nothing else is said, also where the session names no folder for runtime files.
     const std::map<QString, QString> offscreen = {
-        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+        {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
     const std::pair<QStringList, QString> cases[] = {
         {{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
          QStringLiteral("varnel: only one file can be given\n")},
@@ -776,7 +782,7 @@ TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
     for (const auto& [arguments, said] : cases) {
         const Finished run = RunProgram(arguments, offscreen);
         EXPECT_EQ(run.code, EXIT_FAILURE);
-        EXPECT_TRUE(run.err.endsWith(said)) << run.err.toStdString(); // after any Qt warning
+        EXPECT_EQ(run.err.toStdString(), said.toStdString());
         EXPECT_EQ(run.out, QString());
     }
     // Options run together are answered too.
@@ -933,6 +939,25 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     }
 }
 
+// Where no sound can be played, the event rings the bell and nothing is said on the terminal.
+TEST(Sound, WithoutASoundDeviceNothingIsSaid) {
+    qputenv("CANBERRA_DRIVER", "alsa");
+    qputenv("ALSA_CONFIG_PATH", "/dev/null"); // no device at all
+    const TempDir dir;
+    const std::string said = dir / "said";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    PlayEventSound("complete");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(file);
+    ::close(saved);
+    const Bytes text = ReadBytes(said);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "");
+}
+
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     Application->ShowWindow(*Form2);
     Application->ShowWindow(*Form6);
@@ -946,6 +971,14 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // A home of the run's own: Qt keeps the file dialog's history in the configuration folder.
+    const TempDir home;
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                               "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        qputenv(folder, QByteArray::fromStdString(home / folder));
+        ::mkdir((home / folder).c_str(), 0700);
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
