@@ -20,12 +20,10 @@
 namespace {
 
 void Describe(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts calculator program text files in place between CAT text and FXI text."));
+    parser.setApplicationDescription(QStringLiteral(VARNEL_DESCRIPTION "."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The file the file dialog offers first."),
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral(VARNEL_FILE_HELP),
                                  QStringLiteral("[file]"));
 }
 

@@ -728,6 +728,10 @@ TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("[file]"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
+    // Worded as the Windows program's help.
+    EXPECT_TRUE(help.out.contains(
+        QStringLiteral("\nConverts calculator program text between CAT and FXI text.\n")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("  The file the file dialog offers first.\n")));
     const Finished version = RunProgram({QStringLiteral("--version")}, NoDisplay);
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\nLicense " VARNEL_LICENSE

@@ -1235,8 +1235,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
         const char* begins;
         const char* holds;
     };
-    const Case cases[] = {{"--help", "Usage: varnel [file]\n", "--version"},
-                          {"/?", "Usage: varnel [file]\n", "/?, -h, --help"},
+    const Case cases[] = {{"--help", "Usage: varnel [options] [file]\n", "--version"},
+                          {"/?", "Usage: varnel [options] [file]\n", "/?, -h, --help"},
                           {"--version", "varnel ", "License MIT"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -1247,6 +1247,12 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
         EXPECT_FALSE(answer.formWindow);
         EXPECT_EQ(answer.status, 0U);
     }
+    // Worded as the Linux program's help.
+    const std::string help = AnswerTo("-h").text;
+    EXPECT_NE(help.find("\nConverts calculator program text between CAT and FXI text.\n"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\tThe file the file dialog offers first."), std::string::npos) << help;
 }
 
 } // namespace
