@@ -305,8 +305,8 @@ Bytes Read(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The question before a file that does not look like the direction's input is replaced, and what
-// each answer does to the file, for both conversion buttons.
+// Both conversion buttons convert the chosen file each its way; before a file that does not look
+// like the direction's input is replaced, they ask, and each answer does its own to the file.
 TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("varnel-designs-" + std::to_string(getpid()));
@@ -330,6 +330,8 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
          "has 2 bytes after its end-of-text byte 0x1A, which converting drops"},
         {&TForm1::Button3Click, cat({'2', char(222), 'A', 13, 10}),
          cat({'2', char(135), 'A', char(183), 13, 10}), nullptr},
+        {&TForm1::Button1Click, cat({'2', char(135), 'A', char(183), 13, 10}),
+         cat({'2', char(222), 'A', 13, 10}), nullptr},
     };
     desktop.choose = file;
     for (const auto& c : cases) {
@@ -345,6 +347,10 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
             (form1.*c.click)();
             const bool converted = yes || c.looks == nullptr;
             EXPECT_EQ(Read(file), converted ? c.converted : c.before);
+            // No temporary file is left, whatever the answer.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                    std::filesystem::directory_iterator()),
+                      1);
             EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
             EXPECT_EQ(desktop.questions,
                       c.looks ? std::vector<std::string>{"The file \"" + file + "\" " + c.looks +

@@ -514,34 +514,50 @@ std::function<void(QWidget*)> Answer(const std::string& file, const char* looks,
     };
 }
 
-TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
-    const TempDir dir;
-    const std::string name = dir / "prog.txt";
-    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+// The question box: the application title as caption, Yes and No with No the default; Alt+Y
+// answers Yes, Return and Escape answer No. What each answer does to a file is the handlers'.
+TEST_F(Windows, TheQuestionHasYesAndNoWithNoForReturnAndEscape) {
     const struct {
         const char* how;
         std::function<void(QMessageBox*)> answer;
-        Bytes after;
+        bool yes;
     } cases[] = {
-        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); },
-         B({'2', 244, 'A', 13, 10})},
-        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, fxi},
-        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, fxi},
+        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); }, true},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        WriteBytes(name, fxi);
-        const SoundRecorder sounds;
+        bool yes = !c.yes;
         {
-            const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
-                                      Answer(name, "looks like FXI text already", c.answer)});
-            QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+            const ModalScript script({Answer("prog.txt", "looks like FXI text already", c.answer)});
+            yes = Application->Ask(
+                "The file \"prog.txt\" looks like FXI text already. Convert it anyway?");
         }
-        EXPECT_EQ(ReadBytes(name), c.after);
-        EXPECT_EQ(sounds.Asked(), Completes(c.after == fxi ? 0 : 1));
-        EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// Through the dialog and the question, No leaves the file as it was, with no sound and no box
+// after it.
+TEST_F(Windows, TextThatLooksConvertedAlreadyIsLeftAloneOnNo) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+    WriteBytes(name, fxi);
+    const SoundRecorder sounds;
+    {
+        const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
+                                  Answer(name, "looks like FXI text already", [](QMessageBox* box) {
+                                      QTest::keyClick(box, Qt::Key_Escape);
+                                  })});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(name), fxi);
+    EXPECT_EQ(sounds.Asked(), Completes(0));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A drag of files from a file manager onto a control, entered and dropped, offering to copy or
