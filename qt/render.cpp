@@ -3,6 +3,7 @@
 #include "layout.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -18,15 +19,15 @@ int ScreenPixelsPerInch() {
     return screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
 }
 
-int Scaled(int designPixels) {
-    return Scaled(designPixels, ScreenPixelsPerInch());
-}
+namespace {
 
-QFont DesignFont(const FontDesign& font) {
+QFont DesignFont(const FontDesign& font, int pixelsPerInch) {
     QFont qfont(DesignText(font.family));
-    qfont.setPixelSize(Scaled(font.height));
+    qfont.setPixelSize(Scaled(font.height, pixelsPerInch));
     return qfont;
 }
+
+} // namespace
 
 RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
     : QObject(window), window_(window), design_(design), pixelsPerInch_(ScreenPixelsPerInch()) {
@@ -36,7 +37,7 @@ RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
     window->move(layout.left, layout.top);
     window->resize(layout.width, layout.height);
     window->setBackgroundRole(QPalette::Button);
-    window->setFont(DesignFont(design.font));
+    window->setFont(DesignFont(design.font, pixelsPerInch_));
     for (const ControlDesign& control : design.controls) {
         widgets_.push_back(Make(control));
     }
@@ -88,7 +89,7 @@ QWidget* RenderedForm::Make(const ControlDesign& control) {
     }
     widget->setObjectName(DesignText(control.name));
     if (!control.font.family.empty()) {
-        widget->setFont(DesignFont(control.font));
+        widget->setFont(DesignFont(control.font, pixelsPerInch_));
     }
     return widget;
 }

@@ -4,7 +4,6 @@
 
 #include "design.h"
 
-#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -18,10 +17,8 @@ class QPushButton;
 // A text of a design (UTF-8) as Qt shows it.
 QString DesignText(std::string_view text);
 
-// The logical pixels per inch of the screen, and a size laid out at 120 pixels per inch in them.
+// The logical pixels per inch of the screen.
 int ScreenPixelsPerInch();
-int Scaled(int designPixels);
-QFont DesignFont(const FontDesign& font);
 
 // The widget that each kind of control is made as.
 template <ControlKind Kind> struct WidgetOf;

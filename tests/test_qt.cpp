@@ -8,6 +8,7 @@
 #include "application.h"
 #include "form_windows.h"
 #include "infowindow.h"
+#include "layout.h"
 #include "mainwindow.h"
 #include "render.h"
 #include "sound.h"
@@ -174,6 +175,11 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     for (const auto& [form, caption] : captions) {
         EXPECT_EQ(form->windowTitle(), QString::fromLatin1(caption));
     }
+}
+
+// A size laid out at 120 pixels per inch, on the screen.
+int Scaled(int designPixels) {
+    return ::Scaled(designPixels, ScreenPixelsPerInch());
 }
 
 TEST_F(Windows, DesignSizesAreScaledToTheScreen) {
