@@ -7,6 +7,8 @@
 #include "support.h"
 #include "utf16.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -57,6 +59,88 @@ TEST(InPlace, ConvertsFilesWithUnicodeNamesAndKeepsTheirAttributes) {
         EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
         ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(Widen(file).c_str());
+    }
+}
+
+// The names a watcher of the folder (ReadDirectoryChangesW, as the shell's view uses) is told are
+// in it at the end of a conversion of p.txt, counting from those there before; and the story it
+// was told.
+std::pair<std::vector<std::string>, std::string> WatchedConversion(const TempDir& dir) {
+    const HANDLE folder =
+        ::CreateFileW(Widen(dir.path()).c_str(), FILE_LIST_DIRECTORY,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_NE(folder, INVALID_HANDLE_VALUE);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<DWORD> buffer(16384);
+    const auto watch = [&] {
+        ::ResetEvent(overlapped.hEvent);
+        return ::ReadDirectoryChangesW(folder, buffer.data(), DWORD(buffer.size() * sizeof(DWORD)),
+                                       FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped,
+                                       nullptr) != 0;
+    };
+    std::vector<std::string> shown = dir.Names();
+    EXPECT_TRUE(watch());
+    ConvertCatToFxi(dir / "p.txt");
+    WriteBytes(dir / "end", {}); // told last
+    std::string story;
+    for (bool end = false; !end;) {
+        DWORD got = 0;
+        if (::WaitForSingleObject(overlapped.hEvent, 10000) != WAIT_OBJECT_0 ||
+            !::GetOverlappedResult(folder, &overlapped, &got, FALSE) || got == 0) {
+            story += "(no more)";
+            break;
+        }
+        for (const char* at = reinterpret_cast<const char*>(buffer.data());;) {
+            const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(at);
+            const std::string name =
+                Narrow(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
+            story += std::to_string(info->Action) + " " + name + "; ";
+            if (info->Action == FILE_ACTION_REMOVED ||
+                info->Action == FILE_ACTION_RENAMED_OLD_NAME) {
+                std::erase(shown, name);
+            } else if (info->Action == FILE_ACTION_ADDED ||
+                       info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+                shown.push_back(name);
+            }
+            end = end || name == "end";
+            if (info->NextEntryOffset == 0) {
+                break;
+            }
+            at += info->NextEntryOffset;
+        }
+        if (!end) {
+            EXPECT_TRUE(watch());
+        }
+    }
+    ::CancelIo(folder);
+    ::CloseHandle(overlapped.hEvent);
+    ::CloseHandle(folder);
+    std::erase(shown, "end");
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    return {shown, story};
+}
+
+TEST(InPlace, AWatcherOfTheFolderIsToldTheConvertedFileIsInPlace) {
+    for (const bool linked : {false, true}) { // replaced, and written back
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        if (linked) {
+            ASSERT_TRUE(::CreateHardLinkW(Widen(dir / "q.txt").c_str(),
+                                          Widen(dir / "p.txt").c_str(), nullptr));
+        }
+        const auto [shown, story] = WatchedConversion(dir);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+        std::vector<std::string> expected = {"p.txt"};
+        if (linked) {
+            expected.push_back("q.txt");
+        }
+        EXPECT_TRUE(std::includes(shown.begin(), shown.end(), expected.begin(), expected.end()))
+            << story;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "p.txtcontmp"), 0) << story;
+        std::printf("told: %s\n", story.c_str());
     }
 }
 
