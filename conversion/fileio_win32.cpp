@@ -434,6 +434,7 @@ void TemporaryFile::Rename(InputFile& input) {
             ::ReplaceFileW(SystemName(input.Name()).c_str(), SystemName(name_).c_str(),
                            SystemName(backup).c_str(), 0, nullptr, nullptr) != 0;
         DWORD err = replaced ? ERROR_SUCCESS : ::GetLastError();
+        FileLayerStep("replaced");
         input.file() = File();
         const FileKey original = input.State().key;
         if (KeyOf(backup) == original) {

@@ -37,6 +37,7 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
     dpkg-dev file groff-base
     lintian
+    libglib2.0-bin # gio monitor: the desktop's file monitor, which a test watches a folder with
   )
 fi
 install_missing "${packages[@]}"

@@ -52,11 +52,14 @@ int ConvertInChild(
     const std::function<void()>& convert, const std::function<void()>& before = [] {});
 
 // Makes action run, while it exists, where the file layer reaches step (see FileLayerStep): the
-// test stands in there for another program.
+// test stands in there for another program. Several may exist at once, for different steps.
 class AtStep {
   public:
     AtStep(const char* step, std::function<void()> action);
     ~AtStep();
     AtStep(const AtStep&) = delete;
     AtStep& operator=(const AtStep&) = delete;
+
+  private:
+    std::string step_;
 };

@@ -1,6 +1,7 @@
 // The test helpers that are the same on every system.
 #include "support.h"
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -17,21 +18,21 @@ Bytes B(const std::string& text) {
 }
 
 namespace {
-std::string hookedStep;
-std::function<void()> hookedAction;
+// The actions of the AtStep objects that exist, by their steps.
+std::map<std::string, std::function<void()>> hooked;
 } // namespace
 
 extern "C" void VarnelFileStep(const char* step) {
-    if (hookedAction && hookedStep == step) {
-        hookedAction();
+    const auto found = hooked.find(step);
+    if (found != hooked.end()) {
+        found->second();
     }
 }
 
-AtStep::AtStep(const char* step, std::function<void()> action) {
-    hookedStep = step;
-    hookedAction = std::move(action);
+AtStep::AtStep(const char* step, std::function<void()> action) : step_(step) {
+    hooked[step_] = std::move(action);
 }
 
 AtStep::~AtStep() {
-    hookedAction = nullptr;
+    hooked.erase(step_);
 }

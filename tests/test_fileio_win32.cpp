@@ -337,6 +337,34 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameNeverTakesTheFilesPlace) {
     }
 }
 
+TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
+    // Another program's file has taken the input's place, and yet another has taken the temporary
+    // name it would go back to: the input stays under the backup name, which the message names.
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    const AtStep swapper("replacing", [&] {
+        ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txtcontmp").c_str(), Widen(dir / "away").c_str()));
+        WriteBytes(dir / "p.txtcontmp", B("not converted"));
+    });
+    const AtStep third("replaced", [&] { WriteBytes(dir / "p.txtcontmp", B("a third")); });
+    std::string message;
+    try {
+        ConvertCatToFxi(dir / "p.txt");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 32);
+        message = e.what();
+    }
+    const std::string prefix = "I/O error 32; " + dir / "p.txt" +
+                               " was replaced by a file this conversion did not write; the file "
+                               "as it was is kept in ";
+    ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(ReadBytes(message.substr(prefix.size())), CatSample);
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), B("not converted"));
+    EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("a third"));
+    EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
+}
+
 TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
