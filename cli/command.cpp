@@ -159,10 +159,11 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
 // its place among the others.
 class GroupedConversion {
   public:
-    // A group holds at most this many files, two open files each, well under the usual limit of
-    // 1024, and no more once its files hold this many bytes: little waits unwritten at a time.
-    static constexpr std::size_t GroupFiles = 128;
-    static constexpr std::uint64_t GroupBytes = std::uint64_t{8} << 20;
+    // A group holds at most this many files, two open files each, under the usual limit of 1024,
+    // and no more once its files hold this many bytes: little waits unwritten at a time. Larger
+    // groups measured no faster.
+    static constexpr std::size_t GroupFiles = 384;
+    static constexpr std::uint64_t GroupBytes = std::uint64_t{32} << 20;
 
     GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage)
         : direction_(direction), names_(names), force_(force), codePage_(codePage) {}

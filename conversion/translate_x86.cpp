@@ -224,7 +224,7 @@ bool HaveAvx512BwLoops() {
     const __m512i newline = _mm512_set1_epi8(static_cast<char>(NewlineSymbol));
     for (; p.read + 64 <= n; p.read += 64) {
         const __m512i x = _mm512_loadu_si512(in + p.read);
-        alignas(64) std::uint8_t groups[64];
+        std::uint8_t groups[64];
         Store64(Translate64<CatRows>(x), groups);
         const std::uint64_t dropped = _mm512_cmpeq_epi8_mask(x, newline);
         for (int g = 0; g < 8; ++g) {
@@ -243,7 +243,7 @@ bool HaveAvx512BwLoops() {
     std::uint64_t before = state.lastch == '\r' || state.lastch == '\n' ? 1 : 0;
     for (; p.read + 64 <= n; p.read += 64) {
         const __m512i x = _mm512_loadu_si512(in + p.read);
-        alignas(64) std::uint8_t groups[64];
+        std::uint8_t groups[64];
         Store64(Translate64<FxiRows>(x), groups);
         const std::uint64_t lineEnd = _mm512_cmpeq_epi8_mask(x, cr) | _mm512_cmpeq_epi8_mask(x, lf);
         const std::uint64_t first = lineEnd & ~(lineEnd << 1 | before);
