@@ -64,11 +64,9 @@ const VectorLoops& Of(Loops loops) {
         {"plain", nullptr, nullptr, nullptr},
 #if VARNEL_VECTOR_LOOPS
         {"avx2", HaveAvx2Loops, CatToFxiAvx2, FxiToCatAvx2},
-        {"avx512bw", HaveAvx512BwLoops, CatToFxiAvx512Bw, FxiToCatAvx512Bw},
         {"avx512vbmi", HaveAvx512VbmiLoops, CatToFxiAvx512Vbmi, FxiToCatAvx512Vbmi},
 #else
         {"avx2", nullptr, nullptr, nullptr},
-        {"avx512bw", nullptr, nullptr, nullptr},
         {"avx512vbmi", nullptr, nullptr, nullptr},
 #endif
     };

@@ -8,15 +8,16 @@
 enum class Direction { CatToFxi, FxiToCat };
 
 // The kinds of conversion loop, all with the same results: one byte a step; on x86-64
-// processors, 32 bytes a step with AVX2, 64 with AVX-512 (byte lookups in 16-entry rows where the
-// processor lacks VBMI, whole-table lookups and byte compress and expand with VBMI and VBMI2). The
-// conversions use the fastest one the processor runs.
-enum class Loops { Plain, Avx2, Avx512Bw, Avx512Vbmi };
+// processors, 32 bytes a step with AVX2, and 64 with AVX-512 VBMI and VBMI2 (whole-table lookups,
+// byte compress and expand). A processor with AVX-512 but without VBMI runs the AVX2 loops: 64
+// bytes a step looked up in rows of 16 measured no faster. The conversions use the fastest one
+// the processor runs.
+enum class Loops { Plain, Avx2, Avx512Vbmi };
 
 // Every kind, the fastest first.
-inline constexpr Loops AllLoops[] = {Loops::Avx512Vbmi, Loops::Avx512Bw, Loops::Avx2, Loops::Plain};
+inline constexpr Loops AllLoops[] = {Loops::Avx512Vbmi, Loops::Avx2, Loops::Plain};
 
-// A short name for each kind, for tests and benchmarks: "plain", "avx2", "avx512bw", "avx512vbmi".
+// A short name for each kind, for tests and benchmarks: "plain", "avx2", "avx512vbmi".
 const char* NameOf(Loops loops);
 
 bool CanRun(Loops loops);

@@ -7,8 +7,7 @@
 #include <array>
 #include <immintrin.h>
 
-// The AVX2 loops, and the AVX-512 loops for processors without VBMI, which translate 64 bytes the
-// same way. The translation of 32 bytes at once: a byte table is 16 rows of 16 entries, and
+// The AVX2 loops. The translation of 32 bytes at once: a byte table is 16 rows of 16 entries, and
 // PSHUFB looks up bytes in one row by their low nibble. Each row that is not the identity is looked
 // up and its results are taken for the bytes whose high nibble selects that row.
 //
@@ -128,33 +127,8 @@ template <const NibbleRows& rows> [[VECTOR_TARGET]] inline __m256i Translate(__m
     const __m128i half = g < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
     return g % 2 == 0 ? half : _mm_srli_si128(half, 8);
 }
-inline unsigned GroupMask(std::uint64_t mask, int g) {
-    return static_cast<unsigned>(mask >> (8 * g)) & 0xFF;
-}
-
-#define AVX512BW_TARGET gnu::target("avx512f,avx512bw,avx2,popcnt")
-
-// Translates 64 bytes as Translate does 32, a row's results merged under a mask.
-template <const NibbleRows& rows> [[AVX512BW_TARGET]] inline __m512i Translate64(__m512i x) {
-    const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i low = _mm512_and_si512(x, nibble);
-    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble);
-    __m512i result = x;
-    for (int i = 0; i < rows.count; ++i) {
-        // (Masked, since the unmasked form leaves GCC warning of an uninitialized value.)
-        const __m512i row = _mm512_maskz_broadcast_i32x4(0xFFFF, Load16(rows.entries[i].data()));
-        const __mmask64 inRow = _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(char(rows.row[i])));
-        result = _mm512_mask_shuffle_epi8(result, inRow, row, low);
-    }
-    return result;
-}
-
-// Leaves the eight groups of 8 bytes of v in groups, for Compact8 and Expand8 to take one by one.
-[[AVX512BW_TARGET]] inline void Store64(__m512i v, std::uint8_t (&groups)[64]) {
-    _mm512_storeu_si512(groups, v);
-}
-[[AVX512BW_TARGET]] inline __m128i Group64(const std::uint8_t (&groups)[64], int g) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(groups + 8 * g));
+inline unsigned GroupMask(unsigned mask, int g) {
+    return (mask >> (8 * g)) & 0xFF;
 }
 
 } // namespace
@@ -204,52 +178,6 @@ bool HaveAvx2Loops() {
         before = lineEnd;
         for (int g = 0; g < 4; ++g) {
             p.written += Expand8(Group(translated, g), GroupMask(first, g), out + p.written);
-        }
-    }
-    if (p.read > 0) {
-        state.lastch = in[p.read - 1];
-    }
-    return p;
-}
-
-bool HaveAvx512BwLoops() {
-    static const bool have =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && HaveAvx2Loops();
-    return have;
-}
-
-[[AVX512BW_TARGET]] BlockProgress CatToFxiAvx512Bw(const std::uint8_t* in, std::size_t n,
-                                                   std::uint8_t* out) {
-    BlockProgress p;
-    const __m512i newline = _mm512_set1_epi8(static_cast<char>(NewlineSymbol));
-    for (; p.read + 64 <= n; p.read += 64) {
-        const __m512i x = _mm512_loadu_si512(in + p.read);
-        std::uint8_t groups[64];
-        Store64(Translate64<CatRows>(x), groups);
-        const std::uint64_t dropped = _mm512_cmpeq_epi8_mask(x, newline);
-        for (int g = 0; g < 8; ++g) {
-            p.written += Compact8(Group64(groups, g), GroupMask(dropped, g), out + p.written);
-        }
-    }
-    return p;
-}
-
-[[AVX512BW_TARGET]] BlockProgress FxiToCatAvx512Bw(const std::uint8_t* in, std::size_t n,
-                                                   std::uint8_t* out, FxiToCatState& state) {
-    BlockProgress p;
-    const __m512i cr = _mm512_set1_epi8('\r');
-    const __m512i lf = _mm512_set1_epi8('\n');
-    // Whether the byte before this step ends a line.
-    std::uint64_t before = state.lastch == '\r' || state.lastch == '\n' ? 1 : 0;
-    for (; p.read + 64 <= n; p.read += 64) {
-        const __m512i x = _mm512_loadu_si512(in + p.read);
-        std::uint8_t groups[64];
-        Store64(Translate64<FxiRows>(x), groups);
-        const std::uint64_t lineEnd = _mm512_cmpeq_epi8_mask(x, cr) | _mm512_cmpeq_epi8_mask(x, lf);
-        const std::uint64_t first = lineEnd & ~(lineEnd << 1 | before);
-        before = lineEnd >> 63;
-        for (int g = 0; g < 8; ++g) {
-            p.written += Expand8(Group64(groups, g), GroupMask(first, g), out + p.written);
         }
     }
     if (p.read > 0) {

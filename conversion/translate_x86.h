@@ -19,12 +19,6 @@ BlockProgress CatToFxiAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* 
 BlockProgress FxiToCatAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                            FxiToCatState& state);
 
-// True when this processor can run the AVX-512 loops that look bytes up in rows of 16 (BW).
-bool HaveAvx512BwLoops();
-BlockProgress CatToFxiAvx512Bw(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-BlockProgress FxiToCatAvx512Bw(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
-                               FxiToCatState& state);
-
 // True when this processor can run the AVX-512 loops with whole-table lookups (VBMI) and byte
 // compress and expand (VBMI2).
 bool HaveAvx512VbmiLoops();
