@@ -14,46 +14,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for as long as it lives.
-class Environment {
-  public:
-    Environment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Environment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// The home and the data folder of a user of the test's own, whose home trash is in the test's
-// folder.
-struct TestUser {
-    explicit TestUser(const TempDir& dir)
-        : madeHome(::mkdir((dir / "home").c_str(), 0700)), home("HOME", dir / "home"),
-          data("XDG_DATA_HOME", dir / "data") {}
-    int madeHome;
-    Environment home, data;
-};
 
 // What a command prints, and whether it ended with status 0.
 std::pair<bool, std::string> RunCommand(const std::string& command) {
@@ -164,6 +129,17 @@ TEST(Trash, TheReplacedFileIsInTheHomeTrashAsGioPutsIt) {
     }
     EXPECT_EQ(ReadBytes(dir / "data/Trash/files/prog.txt"), CatSample);
     EXPECT_EQ(ReadBytes(dir / "data/Trash/files/prog.2.txt"), B("gio's"));
+    // So does a name of a file in the trash without an entry, which stays as it is.
+    WriteBytes(dir / "data/Trash/files/lost.txt", B("lost"));
+    WriteBytes(dir / "lost.txt", CatSample);
+    {
+        const TrashReplaced trashed;
+        ASSERT_TRUE(ConvertCatToFxi(dir / "lost.txt"));
+        ASSERT_TRUE(trashed.taken);
+        EXPECT_EQ(trashed.taken->file, dir / "data/Trash/files/lost.2.txt");
+    }
+    EXPECT_EQ(ReadBytes(dir / "data/Trash/files/lost.txt"), B("lost"));
+    EXPECT_FALSE(Exists(dir / "data/Trash/info/lost.txt.trashinfo"));
 }
 
 // A file system mounted in the test's folder while it lives: a small ext2 image, or a tmpfs,
