@@ -3,8 +3,9 @@
 #include "trash.h"
 #include "utf16.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 
 std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::string& /*name*/,
                                        const FileKey& key) noexcept {

@@ -1005,6 +1005,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The files the window replaces go to a trash of the tests' own.
+    qputenv("XDG_DATA_HOME", VARNEL_TEST_DATA_HOME);
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     application.Sound = [](const std::string&) {}; // the tests make no sound
