@@ -33,10 +33,11 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
             return std::nullopt;
         }
         // Where the Recycle Bin cannot take a file, the shell deletes it instead: it is then
-        // only waiting for this handle to close.
+        // only waiting for this handle to close. One that is still under its name has not moved.
         FILE_STANDARD_INFO standard{};
         if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
-            standard.DeletePending) {
+            standard.DeletePending ||
+            ::GetFileAttributesW(Widen(current).c_str()) != INVALID_FILE_ATTRIBUTES) {
             return std::nullopt;
         }
         return trashed;
