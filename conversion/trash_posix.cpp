@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <stdio.h> // renameat2
 #include <string_view>
 #include <sys/stat.h>
@@ -120,8 +121,19 @@ struct TrashFolder {
                      // empty for the home trash, which records them whole
 };
 
+// The user's home: $HOME, or where the user database says.
+std::string Home() {
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::geteuid())) {
+            home = user->pw_dir;
+        }
+    }
+    return home;
+}
+
 std::optional<TrashFolder> TrashFor(const std::string& name, dev_t device) {
-    const std::string home = Environment("HOME");
+    const std::string home = Home();
     struct stat st {};
     if (!home.empty() && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) {
         std::string data = Environment("XDG_DATA_HOME");

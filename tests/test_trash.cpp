@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,8 +206,16 @@ TEST(Trash, GioListsTheReplacedFileUnderItsNameAndPlace) {
     const auto [listed, list] =
         RunCommand("dbus-run-session -- gio list -a trash::orig-path,standard::size trash://");
     ASSERT_TRUE(listed) << "gio list trash:// needs GVfs and a session bus";
-    EXPECT_EQ(list, "prog.txt\t" + std::to_string(CatSample.size()) +
-                        "\t(regular)\ttrash::orig-path=" + dir / "prog.txt" + "\n");
+    // The trashes of every mount are listed, those of other tests' file systems too.
+    std::vector<std::string> ours;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("trash::orig-path=" + dir.path() + "/") != std::string::npos) {
+            ours.push_back(line);
+        }
+    }
+    EXPECT_EQ(ours, std::vector<std::string>{"prog.txt\t" + std::to_string(CatSample.size()) +
+                                             "\t(regular)\ttrash::orig-path=" + dir / "prog.txt"});
 }
 
 // Where no trash can take the file, it is removed as without one, and the conversion succeeds:
