@@ -25,31 +25,35 @@ EInOutError ChangedError(const std::string& name) {
                        name + " has changed since it was converted; its old text is in the trash");
 }
 
-} // namespace
-
-void Undo(ConversionUndo& undo) {
-    std::optional<InputFile> input;
+// The converted file, opened again; one that is gone (moved or deleted) has changed.
+InputFile Reopened(const std::string& name) {
     try {
-        input.emplace(undo.name);
+        return InputFile(name);
     } catch (const EInOutError& e) {
-        if (e.ErrorCode() == 2) { // moved or deleted
-            throw ChangedError(undo.name);
+        if (e.ErrorCode() == 2) {
+            throw ChangedError(name);
         }
         throw;
     }
-    if (!Unchanged(undo.converted, input->State())) {
+}
+
+} // namespace
+
+void Undo(ConversionUndo& undo) {
+    InputFile input = Reopened(undo.name);
+    if (!Unchanged(undo.converted, input.State())) {
         throw ChangedError(undo.name);
     }
     {
         const TrashReplaced trash;
-        TemporaryFile old(input->Name() + "contmp");
+        TemporaryFile old(input.Name() + "contmp");
         File& text = undo.replaced.text;
         text.Rewind();
         std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
         for (std::size_t n; (n = ReadFull(text, buffer.data(), buffer.size())) > 0;) {
             old.Write(buffer.data(), n);
         }
-        old.PutInPlaceOf(*input);
+        old.PutInPlaceOf(input);
     }
     RemoveFromTrash(undo.replaced);
 }

@@ -581,6 +581,10 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
               std::vector<std::string>{file + " has changed since it was converted; "
                                               "its old text is in the trash."});
     EXPECT_EQ(Read(file), changed);
+    std::filesystem::remove(file); // and one that is gone
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(desktop.errors.back(), desktop.errors.front());
+    EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(desktop.beeps, 0);
     EXPECT_TRUE(form1.Enabled(undo)); // for another try
     std::filesystem::remove_all(folder);
