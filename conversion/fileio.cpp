@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 EInOutError LeftoverTemporaryError(const std::string& temporary) {
@@ -39,6 +40,22 @@ EInOutError ChangedMeanwhileError(const std::string& name) {
 
 EInOutError OpenElsewhereError(const std::string& name) {
     return InUse(name + " is open in another program");
+}
+
+namespace {
+ReplacedFileHook::Take replacedFileHook;
+} // namespace
+
+ReplacedFileHook::ReplacedFileHook(Take take)
+    : previous_(std::exchange(replacedFileHook, std::move(take))) {}
+
+ReplacedFileHook::~ReplacedFileHook() {
+    replacedFileHook = std::move(previous_);
+}
+
+bool ReplacedFileHook::Taken(const std::string& replaced, const std::string& name,
+                             const FileKey& key) {
+    return replacedFileHook && replacedFileHook(replaced, name, key);
 }
 
 extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);

@@ -61,6 +61,28 @@ struct FileKey {
 // The key of the file that name refers to, through links; none if it cannot be looked up.
 std::optional<FileKey> KeyOf(const std::string& name);
 
+// What becomes of the file that a conversion replaced, once the converted file has its name: it
+// stands under replaced then (the temporary name, or a name of the conversion's own on Windows)
+// and is the file key; name is its own name. A hook that takes it elsewhere returns true (the
+// window program moves it to the desktop's trash); without one, or where it returns false, its
+// name is removed. Set for as long as a ReplacedFileHook object lives, which puts back the hook
+// before it.
+class ReplacedFileHook {
+  public:
+    using Take = std::function<bool(const std::string& replaced, const std::string& name,
+                                    const FileKey& key)>;
+    explicit ReplacedFileHook(Take take);
+    ~ReplacedFileHook();
+    ReplacedFileHook(const ReplacedFileHook&) = delete;
+    ReplacedFileHook& operator=(const ReplacedFileHook&) = delete;
+
+    // True when the hook set took the file.
+    static bool Taken(const std::string& replaced, const std::string& name, const FileKey& key);
+
+  private:
+    Take previous_;
+};
+
 // Marks a step of the file layer at which another program could act between two of its calls. A
 // test stands in there for that program by defining VarnelFileStep; no program defines it.
 void FileLayerStep(const char* step);
@@ -175,9 +197,10 @@ class GroupEnd {
     std::vector<std::string> folders_;
 };
 
-// Removes the name of the file a conversion replaced, once it stands under name, but only while
-// name still refers to that file, old: a file another program put there meanwhile stays.
-void RemoveReplaced(const std::string& name, const FileKey& old);
+// Takes away the file a conversion replaced, once it stands under replaced: to the hook set (see
+// ReplacedFileHook), or else its name is removed, but only while replaced still refers to that
+// file, old: a file another program put there meanwhile stays. name is the file's own name.
+void RemoveReplaced(const std::string& replaced, const std::string& name, const FileKey& old);
 
 // Raises this process's limit of open files to the most it may have, and returns that limit.
 std::uint64_t RaiseOpenFileLimit();

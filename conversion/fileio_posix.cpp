@@ -494,9 +494,9 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
 }
 
-void RemoveReplaced(const std::string& name, const FileKey& old) {
-    if (KeyAt(name) == old) {
-        ::unlink(name.c_str());
+void RemoveReplaced(const std::string& replaced, const std::string& name, const FileKey& old) {
+    if (!ReplacedFileHook::Taken(replaced, name, old) && KeyAt(replaced) == old) {
+        ::unlink(replaced.c_str());
     }
 }
 
@@ -533,7 +533,7 @@ void TemporaryFile::Rename(InputFile& input) {
                 input.file() = File();
             }
             FileLayerStep("swapped");
-            RemoveReplaced(name_, input.State().key);
+            RemoveReplaced(name_, input.Name(), input.State().key);
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));

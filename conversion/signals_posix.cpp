@@ -10,8 +10,9 @@
 namespace {
 
 // The named temporary files of the running conversions, for the signal handler, which only has to
-// unlink them. A slot holds the name of a file that exists while the slot is set.
-constexpr std::size_t SignalSlots = 256;
+// unlink them. A slot holds the name of a file that exists while the slot is set. Where the file
+// system has no unnamed files, every file of a group has one until it is put in place.
+constexpr std::size_t SignalSlots = 1024;
 std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
 
 constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
