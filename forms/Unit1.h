@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "encoding.h"
 #include "guard.h"
 #include "opendialog.h"
 
@@ -64,6 +65,7 @@ class TForm1 : public TForm {
     // Asks the user before file is replaced by text that does not look like direction's input; No
     // leaves the file as it was.
     ConfirmHook Confirm(const std::string& file, Direction direction);
+    bool ConvertAsked(Direction direction, const std::string& file);
     void BeepIfConverted(bool converted);
     void ConvertClipboard(Direction direction);
 
@@ -78,5 +80,10 @@ std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direct
 // anyway?`
 std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
                            std::optional<std::uint64_t> afterText = std::nullopt);
+
+// The question asked of a file taken for UTF-8 that holds a character without a byte: `The file
+// "NAME" holds the character U+06E1, which code page 1252 has no byte for. Convert it as
+// single-byte text?`
+std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal);
 
 extern TForm1* Form1;

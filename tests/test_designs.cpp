@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "c_locale.h"
 #include "codepage.h"
 #include "formapplication.h"
 #include "sources.h"
@@ -446,11 +447,11 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
 TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     const CodePage page(SystemCodePage());
     const auto text = [&](std::initializer_list<int> bytes) {
-        std::string chars;
+        std::u16string chars;
         for (const int byte : bytes) {
-            chars.push_back(char(byte));
+            chars.push_back(char16_t(page.CharOf(std::uint8_t(byte))));
         }
-        return TextOf(page, chars);
+        return chars;
     };
     const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
                                    std::to_string(SystemCodePage()) +
