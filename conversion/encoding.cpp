@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -325,35 +329,28 @@ class CharacterSource : public ByteSource {
         return static_cast<std::size_t>(o - out);
     }
 
-    // Four units at a time while each of them is a character with a byte and none is U+001A, and
-    // runs of ASCII without a look-up. Stops before the first unit that is not such a character.
+    // Four units at a time while each of them is a character with a byte and none is U+001A: the
+    // four looked up without a branch between them. Stops before the first unit that is not such
+    // a character.
     void FastUnits(const std::uint8_t* p, std::size_t& i, std::uint8_t* out, std::size_t& o,
                    std::size_t size) const {
         const bool little = LittleEndian(encoding_);
-        constexpr std::uint64_t NotAscii = 0xFF80FF80FF80FF80;
         while (end_ - i >= 8 && size - o >= 4) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
             const std::uint64_t units = Units(word, little);
-            if (HasEndOfText(units)) {
+            const std::int16_t b0 = byteOf_[units & 0xFFFF];
+            const std::int16_t b1 = byteOf_[(units >> 16) & 0xFFFF];
+            const std::int16_t b2 = byteOf_[(units >> 32) & 0xFFFF];
+            const std::int16_t b3 = byteOf_[units >> 48];
+            // A surrogate has no byte: the careful step takes it.
+            if ((b0 | b1 | b2 | b3) < 0 || HasEndOfText(units)) {
                 return;
             }
-            std::uint32_t bytes = 0;
-            if ((units & NotAscii) == 0 && asciiAsItself_) {
-                bytes = static_cast<std::uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
-                                                   ((units >> 16) & 0xFF0000) |
-                                                   ((units >> 24) & 0xFF000000));
-            } else {
-                for (unsigned k = 0; k < 4; ++k) {
-                    const auto unit = static_cast<std::uint16_t>(units >> (16 * k));
-                    const std::int16_t byte = byteOf_[unit];
-                    // A surrogate has no byte: the careful step takes it.
-                    if (byte < 0) {
-                        return;
-                    }
-                    bytes |= static_cast<std::uint32_t>(byte) << (8 * k);
-                }
-            }
+            const auto bytes = static_cast<std::uint32_t>(
+                static_cast<std::uint8_t>(b0) | (static_cast<std::uint8_t>(b1) << 8) |
+                (static_cast<std::uint8_t>(b2) << 16) |
+                (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b3)) << 24));
             std::memcpy(out + o, &bytes, 4);
             o += 4;
             i += 8;
@@ -434,6 +431,137 @@ class CharacterSource : public ByteSource {
     std::optional<Unconvertible> failure_;
 };
 
+// Pieces of bytes handed from one thread to another, a few ahead. What either side meets is
+// raised on the other too: on the taking side once the pieces handed before it are taken.
+class Handover {
+  public:
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0; // 0: the end
+    };
+
+    // A piece to fill, once there is room for it; none once stopped.
+    std::optional<Piece> Blank() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || error_ || ready_.size() < Depth; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        if (stop_) {
+            return std::nullopt;
+        }
+        if (spare_.empty()) {
+            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize), 0};
+        }
+        Piece piece = std::move(spare_.back());
+        spare_.pop_back();
+        return piece;
+    }
+
+    void Hand(Piece piece) {
+        const std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+
+    // The next piece handed; none once stopped.
+    std::optional<Piece> Take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || error_ || !ready_.empty(); });
+        if (ready_.empty() && error_) {
+            std::rethrow_exception(error_);
+        }
+        if (ready_.empty()) {
+            return std::nullopt;
+        }
+        Piece piece = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return piece;
+    }
+
+    // A piece taken and done with, to be filled again.
+    void GiveBack(Piece piece) {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(piece));
+    }
+
+    void Fail(std::exception_ptr error) {
+        const std::lock_guard lock(mutex_);
+        error_ = std::move(error);
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t Depth = 4;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> ready_;
+    std::vector<Piece> spare_;
+    std::exception_ptr error_;
+    bool stop_ = false;
+};
+
+// Reads a source ahead on a thread of its own, so that turning characters into bytes runs beside
+// the conversion of the bytes before them.
+class ReadAhead : public ByteSource {
+  public:
+    explicit ReadAhead(ByteSource& in) : in_(in), thread_([this] { Run(); }) {}
+    ~ReadAhead() {
+        handover_.Stop();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        if (taken_ == current_.size && !ended_) {
+            if (current_.bytes) {
+                handover_.GiveBack(std::move(current_));
+            }
+            current_ = *handover_.Take(); // never stopped while this reads
+            taken_ = 0;
+            ended_ = current_.size == 0;
+        }
+        const std::size_t n = std::min(size, current_.size - taken_);
+        std::memcpy(buffer, current_.bytes.get() + taken_, n);
+        taken_ += n;
+        return n;
+    }
+
+  private:
+    void Run() {
+        try {
+            for (std::size_t n = 1; n > 0;) {
+                std::optional<Handover::Piece> piece = handover_.Blank();
+                if (!piece) {
+                    return;
+                }
+                n = piece->size = ReadFull(in_, piece->bytes.get(), BufferSize);
+                handover_.Hand(std::move(*piece));
+            }
+        } catch (...) {
+            handover_.Fail(std::current_exception());
+        }
+    }
+
+    ByteSource& in_;
+    Handover handover_;
+    Handover::Piece current_; // being handed out
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+    std::thread thread_; // last: it starts once all the rest is there
+};
+
+// The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
+
 // The code page's bytes as characters of the text's encoding, after its byte-order mark where it
 // has one. Written on in whole buffers, as the converted text of single-byte text is.
 class CharacterSink : public ByteSink {
@@ -457,8 +585,10 @@ class CharacterSink : public ByteSink {
             const std::size_t piece = std::min(size, BufferSize);
             std::uint8_t* at = buffer_.get() + pending_;
             const std::uint8_t* end = data + piece;
-            if (asciiAsItself_ && std::endian::native == std::endian::little) {
-                at = utf16_ ? WideAscii(data, end, at) : NarrowAscii(data, end, at);
+            if (utf16_) {
+                at = Units(data, end, at);
+            } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
+                at = NarrowAscii(data, end, at);
             }
             while (data < end) {
                 at = Put(*data++, at);
@@ -499,26 +629,11 @@ class CharacterSink : public ByteSink {
         return at;
     }
 
-    // UTF-16: 8 bytes of ASCII widened to 8 units at once; 8 bytes with others through the table.
-    std::uint8_t* WideAscii(const std::uint8_t*& data, const std::uint8_t* end,
-                            std::uint8_t* at) const {
-        const auto widen = [this](std::uint64_t four) {
-            four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
-            four = (four | (four << 8)) & 0x00FF00FF00FF00FF;
-            return little_ ? four : four << 8;
-        };
-        for (; end - data >= 8; data += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data, 8);
-            if ((word & 0x8080808080808080) != 0) {
-                for (unsigned k = 0; k < 8; ++k) {
-                    at = Put(data[k], at);
-                }
-                continue;
-            }
-            const std::uint64_t units[2] = {widen(word & 0xFFFFFFFF), widen(word >> 32)};
-            std::memcpy(at, units, 16);
-            at += 16;
+    // UTF-16: every byte is one unit, stored without a branch.
+    std::uint8_t* Units(const std::uint8_t*& data, const std::uint8_t* end,
+                        std::uint8_t* at) const {
+        for (; data < end; ++data, at += 2) {
+            std::memcpy(at, code_[*data].data(), 2);
         }
         return at;
     }
@@ -558,6 +673,66 @@ class CharacterSink : public ByteSink {
     bool asciiAsItself_ = true;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pending_ = 0;
+};
+
+// Writes the code page's bytes as characters on a thread of its own, beside the conversion of the
+// bytes after them.
+class WriteAside : public ByteSink {
+  public:
+    explicit WriteAside(CharacterSink& out) : out_(out), thread_([this] { Run(); }) {}
+    ~WriteAside() {
+        handover_.Stop();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    WriteAside(const WriteAside&) = delete;
+    WriteAside& operator=(const WriteAside&) = delete;
+
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        while (size > 0) {
+            Handover::Piece piece = *handover_.Blank(); // never stopped while this writes
+            const std::size_t n = std::min(size, BufferSize);
+            std::memcpy(piece.bytes.get(), data, n);
+            piece.size = n;
+            handover_.Hand(std::move(piece));
+            data += n;
+            size -= n;
+        }
+    }
+
+    // Writes what is left and raises what the writing met.
+    void Finish() {
+        Handover::Piece end = *handover_.Blank();
+        end.size = 0;
+        handover_.Hand(std::move(end));
+        thread_.join();
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+  private:
+    void Run() {
+        try {
+            for (std::optional<Handover::Piece> piece; (piece = handover_.Take());) {
+                if (piece->size == 0) {
+                    out_.Finish();
+                    return;
+                }
+                out_.Write(piece->bytes.get(), piece->size);
+                handover_.GiveBack(std::move(*piece));
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+            handover_.Fail(error_);
+        }
+    }
+
+    CharacterSink& out_;
+    Handover handover_;
+    std::exception_ptr error_; // the thread's, read once it has ended
+    std::thread thread_;       // last: it starts once all the rest is there
 };
 
 // The code page of that number, made once for all the texts of a run: making it asks the system
@@ -613,7 +788,7 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
          (n = in.Read(buffer.get(), BufferSize)) > 0 && check.Feed(buffer.get(), n);) {
     }
     in.Rewind();
-    if (!check.Valid()) {
+    if (!check.End()) {
         return TextEncoding::SingleByte;
     }
     if (!check.Multibyte()) {
@@ -634,14 +809,23 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
     SkipMark(in, encoding);
     CharacterSource characters(in, encoding, page);
     CharacterSink written(out, encoding, page);
-    ConvertStream(direction, characters, written, &judge);
+    {
+        // Decoding, converting and encoding each on a thread of its own.
+        WriteAside aside(written);
+        {
+            ReadAhead ahead(characters);
+            ConvertStream(direction, ahead, aside, &judge);
+        }
+        if (!characters.Failure()) {
+            aside.Finish();
+        }
+    }
     if (const std::optional<Unconvertible>& failure = characters.Failure()) {
         in.Rewind();
         SkipMark(in, encoding);
         throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
                                 failure->character && encoding == TextEncoding::Utf8);
     }
-    written.Finish();
 }
 
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,

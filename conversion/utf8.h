@@ -22,17 +22,21 @@ class Utf8Check {
 
     // Looks at the next n bytes; false once the text is not UTF-8, after which it looks no more.
     bool Feed(const std::uint8_t* p, std::size_t n);
-    // Once all the text has been fed: valid to its end.
-    bool Valid() const { return valid_ && carried_ == 0; }
+    // Once all the text has been fed: whether it is valid to its end.
+    bool End();
     // A character of 2 bytes or more.
     bool Multibyte() const { return multibyte_; }
     // A character beyond ASCII that the code page has a byte for.
     bool Mapped() const { return mapped_; }
 
   private:
-    // Checks from p on; returns where a sequence that continues in the next piece begins, or end.
+    // Checks character by character from p on; returns where a sequence that continues in the
+    // next piece begins, or end; or, once a character of the code page has been found and vectors
+    // can take over, where the character after it begins.
     const std::uint8_t* Scan(const std::uint8_t* p, const std::uint8_t* end);
     void Character(char32_t character);
+    // Checks 32 bytes at a time from p on, the rest kept for the next piece.
+    bool FeedBlocks(const std::uint8_t* p, const std::uint8_t* end);
 
     const std::int16_t* byteOf_;
     bool valid_ = true;
@@ -40,6 +44,13 @@ class Utf8Check {
     bool mapped_ = false;
     std::uint8_t carry_[4] = {};
     std::size_t carried_ = 0;
+    // Once the characters have told all there is to know of the code page, only validity is left,
+    // which vectors check where the processor has them.
+    bool vectors_ = false;
+    std::uint8_t pending_[32] = {}; // bytes short of a whole block
+    std::size_t pendingSize_ = 0;
+    std::uint8_t last_[32] = {}; // the block before
+    bool incomplete_ = false;    // which ends within a character
 };
 
 // The same judgement of validity, one byte at a time by the table of well-formed sequences: the

@@ -7,6 +7,7 @@
 #include "Unit6.h"
 #include "convert.h"
 #include "convertbytes.h"
+#include "encoding.h"
 
 #include <optional>
 #include <stdexcept>

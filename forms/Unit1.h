@@ -2,7 +2,6 @@
 #pragma once
 
 #include "desktop.h"
-#include "encoding.h"
 #include "guard.h"
 #include "opendialog.h"
 
@@ -80,6 +79,8 @@ std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direct
 // anyway?`
 std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
                            std::optional<std::uint64_t> afterText = std::nullopt);
+
+class UnconvertibleText;
 
 // The question asked of a file taken for UTF-8 that holds a character without a byte: `The file
 // "NAME" holds the character U+06E1, which code page 1252 has no byte for. Convert it as

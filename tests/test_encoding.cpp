@@ -297,7 +297,7 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
         for (std::size_t at = 0; at < text.size(); at += piece) {
             check.Feed(text.data() + at, std::min(piece, text.size() - at));
         }
-        return check.Valid();
+        return check.End();
     };
     std::vector<Bytes> sequences;
     for (unsigned a = 0; a < 256; ++a) {
@@ -321,7 +321,9 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
     }
     std::mt19937 random(20);
     for (int round = 0; round < 2000; ++round) {
-        Bytes text;
+        // Half of them start with a character of the code page, after which whole blocks are
+        // checked at once where the processor can.
+        Bytes text = round % 2 == 0 ? B("\xC2\xB7") : Bytes{};
         while (text.size() < 200) {
             const Bytes& s = sequences[random() % sequences.size()];
             // Mostly ASCII and valid characters, as texts are, with a stray sequence now and then.
