@@ -256,9 +256,10 @@ bool Utf8Check::FeedBlocks(const std::uint8_t* p, const std::uint8_t* end) {
 bool Utf8Check::End() {
 #if VARNEL_VECTOR_LOOPS
     if (vectors_ && valid_) {
-        // The rest, followed by ASCII: a character cut short shows as one.
+        // The rest, followed by ASCII: a character cut short shows as one, as it does after a
+        // whole block.
         std::memset(pending_ + pendingSize_, 0, 32 - pendingSize_);
-        valid_ = CheckBlocksAvx2(pending_, 1, last_, incomplete_) && !incomplete_;
+        valid_ = CheckBlocksAvx2(pending_, 1, last_, incomplete_);
         pendingSize_ = 0;
     }
 #endif

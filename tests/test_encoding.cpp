@@ -315,9 +315,15 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
             }
         }
     }
-    for (const Bytes& s : sequences) {
-        ASSERT_EQ(quick(s, SIZE_MAX), IsUtf8Plain(s.data(), s.size()))
-            << ::testing::PrintToString(s);
+    // Alone, and after a character of the code page, from where whole blocks are checked at once
+    // where the processor can: at a block's start and across the end of one.
+    const Bytes after[] = {{}, B("\xC2\xB7"), B("\xC2\xB7") + Bytes(30, 'a')};
+    for (const Bytes& before : after) {
+        for (const Bytes& s : sequences) {
+            const Bytes text = before + s;
+            ASSERT_EQ(quick(text, SIZE_MAX), IsUtf8Plain(text.data(), text.size()))
+                << ::testing::PrintToString(text);
+        }
     }
     std::mt19937 random(20);
     for (int round = 0; round < 2000; ++round) {
