@@ -117,6 +117,17 @@ TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
                                " has no byte for; not converted (use --encoding=single-byte to "
                                "convert it as single-byte text).\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"arrow.txt", "p.txt", "q.txt"}));
+
+    // The filter told to tell the encoding: from a pipe, kept in a temporary file meanwhile, and
+    // from a file, read twice.
+    const Bytes utf8 = InEncoding(cat, TextEncoding::Utf8, page);
+    const Output piped = RunProgram(cat2fxi, {"--encoding=auto"}, utf8);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, InEncoding(fxi, TextEncoding::Utf8, page));
+    WriteBytes(dir / "in.txt", utf8);
+    const Output filed = RunOnFiles(cat2fxi, {"--encoding=auto"}, dir / "in.txt", dir / "out.txt");
+    EXPECT_EQ(filed.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), InEncoding(fxi, TextEncoding::Utf8, page));
 }
 
 } // namespace
