@@ -19,6 +19,8 @@
 namespace {
 
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+// What one thread hands to another at a time: large, so that the threads seldom wait on each other.
+constexpr std::size_t PieceSize = 4 * BufferSize;
 
 bool IsUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
@@ -451,7 +453,7 @@ class Handover {
             return std::nullopt;
         }
         if (spare_.empty()) {
-            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize), 0};
+            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(PieceSize), 0};
         }
         Piece piece = std::move(spare_.back());
         spare_.pop_back();
@@ -544,7 +546,7 @@ class ReadAhead : public ByteSource {
                 if (!piece) {
                     return;
                 }
-                n = piece->size = ReadFull(in_, piece->bytes.get(), BufferSize);
+                n = piece->size = ReadFull(in_, piece->bytes.get(), PieceSize);
                 handover_.Hand(std::move(*piece));
             }
         } catch (...) {
@@ -689,20 +691,29 @@ class WriteAside : public ByteSink {
     WriteAside(const WriteAside&) = delete;
     WriteAside& operator=(const WriteAside&) = delete;
 
+    // Gathers what it is given into whole pieces.
     void Write(const std::uint8_t* data, std::size_t size) override {
         while (size > 0) {
-            Handover::Piece piece = *handover_.Blank(); // never stopped while this writes
-            const std::size_t n = std::min(size, BufferSize);
-            std::memcpy(piece.bytes.get(), data, n);
-            piece.size = n;
-            handover_.Hand(std::move(piece));
+            if (!filling_.bytes) {
+                filling_ = *handover_.Blank(); // never stopped while this writes
+                filling_.size = 0;
+            }
+            const std::size_t n = std::min(size, PieceSize - filling_.size);
+            std::memcpy(filling_.bytes.get() + filling_.size, data, n);
+            filling_.size += n;
             data += n;
             size -= n;
+            if (filling_.size == PieceSize) {
+                handover_.Hand(std::move(filling_));
+            }
         }
     }
 
     // Writes what is left and raises what the writing met.
     void Finish() {
+        if (filling_.bytes && filling_.size > 0) {
+            handover_.Hand(std::move(filling_));
+        }
         Handover::Piece end = *handover_.Blank();
         end.size = 0;
         handover_.Hand(std::move(end));
@@ -731,6 +742,7 @@ class WriteAside : public ByteSink {
 
     CharacterSink& out_;
     Handover handover_;
+    Handover::Piece filling_;  // not handed yet
     std::exception_ptr error_; // the thread's, read once it has ended
     std::thread thread_;       // last: it starts once all the rest is there
 };
