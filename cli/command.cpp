@@ -311,6 +311,10 @@ class GroupedConversion {
 
 } // namespace
 
+const char* ProgramName(Direction direction) {
+    return NamesOf(direction).program;
+}
+
 int RunCommand(Direction direction, int argc, char** argv) {
     const Names names = NamesOf(direction);
 #ifdef SIGXFSZ

@@ -4,6 +4,9 @@
 
 #include "translate.h"
 
+// The command's name for that direction, as its messages begin: cat2fxi or fxi2cat.
+const char* ProgramName(Direction direction);
+
 // Returns the exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 int RunCommand(Direction direction, int argc, char** argv);
 #ifdef _WIN32

@@ -28,36 +28,48 @@ foreach(program IN LISTS dist_programs)
   target_sources(${program} PRIVATE ${rc})
 endforeach()
 
+# The licence with Windows line ends, as the installer shows and installs it and the zip holds it.
+set(license ${PROJECT_BINARY_DIR}/resources/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${license} @ONLY NEWLINE_STYLE CRLF)
+
 # The installer's own version and its registry entries come from the same places.
 set(nsis_defines -DVERSION=${PROJECT_VERSION} -DVERSION_QUAD=${VARNEL_VERSION_QUAD}
+                 -DVERSION_MAJOR=${version_MAJOR} -DVERSION_MINOR=${version_MINOR}
                  "-DPUBLISHER=${VARNEL_PUBLISHER}" "-DCOPYRIGHT=${VARNEL_COPYRIGHT}"
-                 -DLICENSE_NAME=${VARNEL_LICENSE} -DDIST=${dist}
-                 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DSETUP_PATH=$<TARGET_FILE:setup_path>)
+                 -DLICENSE_NAME=${VARNEL_LICENSE} -DDIST=${dist} -DLICENSE=${license}
+                 -DSETUP_PATH=$<TARGET_FILE:setup_path> -DSETUP_FILES=$<TARGET_FILE:setup_files>)
 if(TARGET varnel)
   get_target_property(icon varnel VARNEL_ICON)
   list(APPEND nsis_defines -DWITH_WINDOWS -DICON=${icon})
 endif()
 
-# The system PATH, changed by the installer and the uninstaller; not shipped.
-add_executable(setup_path ${PROJECT_SOURCE_DIR}/win32/setup_path.cpp)
-target_compile_definitions(setup_path PRIVATE UNICODE _UNICODE)
-target_link_options(setup_path PRIVATE -municode)
-target_link_libraries(setup_path PRIVATE varnel_warnings)
+# The installer's and the uninstaller's helpers for the PATH and for the installed files; not
+# shipped.
+foreach(helper IN ITEMS setup_path setup_files)
+  add_executable(${helper} ${PROJECT_SOURCE_DIR}/win32/${helper}.cpp)
+  target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE)
+  target_link_options(${helper} PRIVATE -municode)
+  target_link_libraries(${helper} PRIVATE varnel_warnings)
+endforeach()
 
-configure_file(${PROJECT_SOURCE_DIR}/win32/README.txt.in ${portable}/README.txt @ONLY
+# The zip holds one folder, Varnel, as unpacking it should make.
+set(portable_folder ${portable}/Varnel)
+configure_file(${PROJECT_SOURCE_DIR}/win32/README.txt.in ${portable_folder}/README.txt @ONLY
                NEWLINE_STYLE CRLF)
-set(copies COMMAND ${CMAKE_COMMAND} -E make_directory ${dist} ${portable})
+set(copies COMMAND ${CMAKE_COMMAND} -E make_directory ${dist} ${portable_folder})
 foreach(program IN LISTS dist_programs)
   list(APPEND copies COMMAND ${CMAKE_STRIP} -o ${dist}/${program}.exe $<TARGET_FILE:${program}>
-                     COMMAND ${CMAKE_COMMAND} -E copy ${dist}/${program}.exe ${portable}/)
+                     COMMAND ${CMAKE_COMMAND} -E copy ${dist}/${program}.exe ${portable_folder}/)
 endforeach()
 list(TRANSFORM dist_programs APPEND .exe OUTPUT_VARIABLE zipped)
+list(APPEND zipped LICENSE.txt README.txt)
+list(TRANSFORM zipped PREPEND Varnel/)
 set(zip ${dist}/varnel-portable.zip)
 list(APPEND copies
-     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${portable}/LICENSE.txt
+     COMMAND ${CMAKE_COMMAND} -E copy ${license} ${portable_folder}/LICENSE.txt
      COMMAND ${CMAKE_COMMAND} -E chdir ${portable} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
-             ${zipped} LICENSE.txt README.txt)
-set(inputs ${dist_programs} ${PROJECT_SOURCE_DIR}/LICENSE ${portable}/README.txt)
+             ${zipped})
+set(inputs ${dist_programs} ${license} ${portable_folder}/README.txt)
 
 if(VARNEL_MAKENSIS)
   set(setup ${dist}/varnel-setup.exe)
@@ -66,7 +78,7 @@ if(VARNEL_MAKENSIS)
     ${copies}
     COMMAND ${VARNEL_MAKENSIS} -V2 -NOCD ${nsis_defines} -DOUTFILE=${setup}
             ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
-    DEPENDS ${inputs} setup_path ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
+    DEPENDS ${inputs} setup_path setup_files ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
     COMMENT "Building the installer dist/varnel-setup.exe and dist/varnel-portable.zip"
     VERBATIM)
   add_custom_target(dist ALL DEPENDS ${setup} ${zip})

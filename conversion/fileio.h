@@ -1,6 +1,6 @@
-// The file operations of a conversion, each raising EInOutError on failure. This is the only place
-// that talks to the operating system about files: fileio_posix.cpp and fileio_win32.cpp implement
-// it, and nothing here needs a system header.
+// The file layer: the files a conversion reads, writes back and replaces, what tells one file from
+// another and whether it changed, and the EInOutError that each failure raises. fileio_posix.cpp
+// and fileio_win32.cpp implement it for their system; nothing here needs a system header.
 #pragma once
 
 #include "errors.h"

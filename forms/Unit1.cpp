@@ -35,6 +35,7 @@ const FormDesign Form1Design{
     .width = 269,
     .height = 317,
     .font = WindowFont,
+    // In the order of TForm1's ButtonRefs.
     .controls =
         {
             MainButton("Button2", "Help on using this program", 8, 1),
@@ -50,24 +51,25 @@ const FormDesign Form1Design{
 } // namespace
 
 const std::array<TForm1::ClickEvent, 7> TForm1::OnClick = {{
-    {"Button1", &TForm1::Button1Click},
-    {"Button2", &TForm1::Button2Click},
-    {"Button3", &TForm1::Button3Click},
-    {"Button4", &TForm1::Button4Click},
-    {"Button5", &TForm1::Button5Click},
-    {"Button6", &TForm1::Button6Click},
-    {"Button7", &TForm1::Button7Click},
+    {Button1, &TForm1::Button1Click},
+    {Button2, &TForm1::Button2Click},
+    {Button3, &TForm1::Button3Click},
+    {Button4, &TForm1::Button4Click},
+    {Button5, &TForm1::Button5Click},
+    {Button6, &TForm1::Button6Click},
+    {Button7, &TForm1::Button7Click},
 }};
 
 const std::array<TForm1::DropEvent, 2> TForm1::OnDragDrop = {{
-    {"Button1", &TForm1::Button1DragDrop},
-    {"Button3", &TForm1::Button3DragDrop},
+    {Button1, &TForm1::Button1DragDrop},
+    {Button3, &TForm1::Button3DragDrop},
 }};
 
 TForm1::TForm1(Desktop& desktop)
-    : TForm(Form1Design), OpenDialog1("Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "*.txt",
-                                      ofHideReadOnly | ofExtensionDifferent | ofPathMustExist |
-                                          ofFileMustExist | ofEnableSizing),
+    : TForm(Form1Design),
+      OpenDialog1({{"Text Files (*.txt)", {"*.txt"}}, {"All Files (*.*)", {"*.*"}}}, "*.txt",
+                  ofHideReadOnly | ofExtensionDifferent | ofPathMustExist | ofFileMustExist |
+                      ofEnableSizing),
       desktop_(desktop) {}
 
 std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction,
@@ -156,7 +158,7 @@ void TForm1::Button7Click() {
 
 namespace {
 
-std::string ClipboardCaption(std::string_view button) {
+std::string ClipboardCaption(ButtonRef button) {
     return "Convert the clipboard: " + std::string(Form1Design.Control(button).caption);
 }
 
@@ -168,13 +170,13 @@ std::string ConversionHint(std::string_view from, std::string_view to) {
 } // namespace
 
 const std::array<TForm1::MenuItem, 2> TForm1::PopupMenu1 = {{
-    {"MenuItem1", ClipboardCaption("Button1"), &TForm1::MenuItem1Click},
-    {"MenuItem2", ClipboardCaption("Button3"), &TForm1::MenuItem2Click},
+    {"MenuItem1", ClipboardCaption(Button1), &TForm1::MenuItem1Click},
+    {"MenuItem2", ClipboardCaption(Button3), &TForm1::MenuItem2Click},
 }};
 
 const std::array<TForm1::Hint, 2> TForm1::Hints = {{
-    {"Button1", ConversionHint("CAT text", "FXI text")},
-    {"Button3", ConversionHint("FXI text", "CAT text")},
+    {Button1, ConversionHint("CAT text", "FXI text")},
+    {Button3, ConversionHint("FXI text", "CAT text")},
 }};
 
 void TForm1::MenuItem1Click() {

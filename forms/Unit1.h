@@ -15,16 +15,21 @@ class TForm1 : public TForm {
   public:
     explicit TForm1(Desktop& desktop);
 
+    // The buttons of the design, top to bottom.
+    static constexpr ButtonRef Button2{0}, Button4{1}, Button5{2}, Button6{3}, Button7{4},
+        Button1{5}, Button3{6};
+
     // The one file-open dialog of both conversion buttons.
     TOpenDialog OpenDialog1;
 
     void Button1Click(); // choose a file, convert it from CAT text to FXI text
-    void Button2Click(); // show Form2
     void Button3Click(); // choose a file, convert it from FXI text to CAT text
-    void Button4Click(); // show Form3 modally
-    void Button5Click(); // show Form4
-    void Button6Click(); // show Form6
-    void Button7Click(); // show Form5
+    // The information windows; Form3 is shown modally.
+    void Button2Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
 
     // A file dropped on a conversion button is converted in that button's direction.
     void Button1DragDrop(const std::string& file);
@@ -32,11 +37,11 @@ class TForm1 : public TForm {
 
     // Which handler each control's click and drop run, for the front ends to connect.
     struct ClickEvent {
-        std::string_view control;
+        ButtonRef control;
         void (TForm1::*handler)();
     };
     struct DropEvent {
-        std::string_view control;
+        ButtonRef control;
         void (TForm1::*handler)(const std::string& file);
     };
     static const std::array<ClickEvent, 7> OnClick;
@@ -55,7 +60,7 @@ class TForm1 : public TForm {
 
     // The tool tips of the controls that have one.
     struct Hint {
-        std::string_view control;
+        ButtonRef control;
         std::string text;
     };
     static const std::array<Hint, 2> Hints;

@@ -1,7 +1,9 @@
 // How a window looks, as data that every front end renders the same way: its caption, place,
-// font and controls, laid out at 120 pixels per inch and scaled to the screen by the front end.
+// font and controls, laid out at 120 pixels per inch (layout.h scales them to a screen).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,13 +36,20 @@ enum class Align {
     Client, // the room the other controls leave
 };
 
+// A control of a design by its place in the design's list, and of the kind it is designed as. The
+// windows name their controls with these (TForm1::Button1), so that a wrong name does not compile.
+template <ControlKind Kind> struct ControlRef { std::size_t index; };
+using ButtonRef = ControlRef<ControlKind::Button>;
+using PanelRef = ControlRef<ControlKind::Panel>;
+using MemoRef = ControlRef<ControlKind::Memo>;
+
 struct ControlDesign {
     ControlKind kind;
     std::string_view name; // "Button1", "Panel1", "Memo1"
     std::string_view caption{};
-    int left, top, width, height; // within the parent's inside
-    int tabOrder;                 // among the controls of the same parent, from 0
-    std::string_view parent{};    // empty: the window itself
+    int left, top, width, height;     // within the parent's inside
+    int tabOrder;                     // among the controls of the same parent, from 0
+    std::optional<PanelRef> parent{}; // none: the window itself
     Align align = Align::None;
     FontDesign font{};       // family empty: the window's font
     bool readOnly = false;   // a text box that can be scrolled, selected and copied, not changed
@@ -58,6 +67,9 @@ struct FormDesign {
     int ClientWidth() const { return width - 2 * DesignFrameWidth; }
     int ClientHeight() const { return height - 2 * DesignFrameWidth - DesignCaptionHeight; }
 
-    // The control of that name; there must be one.
-    const ControlDesign& Control(std::string_view controlName) const;
+    // The control that ref names; one of another kind, or none, throws std::logic_error.
+    template <ControlKind Kind> const ControlDesign& Control(ControlRef<Kind> ref) const {
+        return Control(ref.index, Kind);
+    }
+    const ControlDesign& Control(std::size_t index, ControlKind kind) const;
 };

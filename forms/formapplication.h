@@ -15,7 +15,8 @@
 //   Memo1 showing the form's Text; Button1 runs Button1Click; closing the window hides it;
 // - main.cpp and startup.cpp, the program's entry: initialize the application object, then within
 //   RunStartUp create the forms with CreateForms(), show the main window and run the message loop.
-// A control is found by the name its design gives it; a name the design lacks throws.
+// A window reaches its controls by its form's refs (TForm1::Button1), and draws them where
+// LayOut (layout.h) places them.
 #pragma once
 
 #include "forms.h"

@@ -11,6 +11,7 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout) {
     const int width = design.ClientWidth();
     const int height = design.ClientHeight();
     const int panelHeight = 41;
+    // In the order of TInfoForm's refs.
     design.controls = {
         {.kind = ControlKind::Panel,
          .name = "Panel1",
@@ -28,7 +29,7 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout) {
          .width = 75,
          .height = 25,
          .tabOrder = 0,
-         .parent = "Panel1"},
+         .parent = TInfoForm::Panel1},
         {.kind = ControlKind::Memo,
          .name = "Memo1",
          .left = 0,

@@ -24,6 +24,10 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout);
 
 class TInfoForm : public TForm {
   public:
+    static constexpr PanelRef Panel1{0};
+    static constexpr ButtonRef Button1{1};
+    static constexpr MemoRef Memo1{2};
+
     // The fixed text of the window's text box, lines ended by "\n". Made at its first use, so
     // that a front end may leave it until the window is first shown.
     const std::string& Text() const;

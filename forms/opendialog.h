@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The dialog's options.
@@ -17,25 +18,23 @@ enum TOpenOption : unsigned {
 
 // One choice of the filter: its name as shown and the patterns it matches.
 struct FilterChoice {
-    std::string name;
-    std::vector<std::string> patterns; // "*.txt"; "*.*" is every file
+    std::string_view name;
+    std::vector<std::string_view> patterns; // "*.txt"; "*.*" is every file
 };
 
 class TOpenDialog {
   public:
-    TOpenDialog(std::string_view filter, std::string_view defaultExt, unsigned options)
-        : Filter(filter), DefaultExt(defaultExt), Options(options) {}
+    TOpenDialog(std::vector<FilterChoice> filter, std::string_view defaultExt, unsigned options)
+        : Filter(std::move(filter)), DefaultExt(defaultExt), Options(options) {}
 
-    // "Name|patterns|Name|patterns...", the patterns of a choice separated by ";".
-    const std::string_view Filter;
-    const std::string_view DefaultExt; // "*.txt": added to a typed name that has none
-    const unsigned Options;            // TOpenOption flags
+    const std::vector<FilterChoice> Filter; // its choices, in the order shown
+    const std::string_view DefaultExt;      // "*.txt": added to a typed name that has none
+    const unsigned Options;                 // TOpenOption flags
 
     // The full name of the file chosen last, and the filter chosen with it, from 1.
     std::string FileName;
     int FilterIndex = 1;
 
-    std::vector<FilterChoice> Choices() const;
     // The default extension without its "*." or ".": "txt".
     std::string_view Extension() const;
 

@@ -20,12 +20,11 @@ FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(
 
     // The names are shown as they are; the patterns are matched as users of the filter expect,
     // with *.* standing for every file.
-    for (const FilterChoice& choice : design.Choices()) {
-        names_.append(QString::fromStdString(choice.name));
+    for (const FilterChoice& choice : design.Filter) {
+        names_.append(DesignText(choice.name));
         QStringList patterns;
-        for (const std::string& pattern : choice.patterns) {
-            patterns.append(pattern == "*.*" ? QStringLiteral("*")
-                                             : QString::fromStdString(pattern));
+        for (const std::string_view pattern : choice.patterns) {
+            patterns.append(pattern == "*.*" ? QStringLiteral("*") : DesignText(pattern));
         }
         patterns_.push_back(patterns);
     }

@@ -11,10 +11,10 @@
 #include <QTextDocument>
 
 InfoWindow::InfoWindow(TInfoForm& form) : Form(form) {
-    auto* controls = new RenderedForm(this, form.Design);
-    Panel1 = controls->Get<QFrame>("Panel1");
-    Button1 = controls->Get<QPushButton>("Button1");
-    Memo1 = controls->Get<QPlainTextEdit>("Memo1");
+    const auto* controls = new RenderedForm(this, form.Design);
+    Panel1 = (*controls)[TInfoForm::Panel1];
+    Button1 = (*controls)[TInfoForm::Button1];
+    Memo1 = (*controls)[TInfoForm::Memo1];
     // Closing hides the window; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this,

@@ -29,27 +29,27 @@ QString DroppedFile(const QDropEvent* drag) {
 } // namespace
 
 MainWindow::MainWindow(TForm1& form) : Form(form), controls_(new RenderedForm(this, form.Design)) {
-    Button1 = controls_->Get<QPushButton>("Button1");
-    Button2 = controls_->Get<QPushButton>("Button2");
-    Button3 = controls_->Get<QPushButton>("Button3");
-    Button4 = controls_->Get<QPushButton>("Button4");
-    Button5 = controls_->Get<QPushButton>("Button5");
-    Button6 = controls_->Get<QPushButton>("Button6");
-    Button7 = controls_->Get<QPushButton>("Button7");
+    Button1 = (*controls_)[TForm1::Button1];
+    Button2 = (*controls_)[TForm1::Button2];
+    Button3 = (*controls_)[TForm1::Button3];
+    Button4 = (*controls_)[TForm1::Button4];
+    Button5 = (*controls_)[TForm1::Button5];
+    Button6 = (*controls_)[TForm1::Button6];
+    Button7 = (*controls_)[TForm1::Button7];
     for (const TForm1::ClickEvent& event : TForm1::OnClick) {
-        auto* button = controls_->Get<QPushButton>(event.control);
+        QPushButton* button = (*controls_)[event.control];
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [&form, handler = event.handler] {
             Application->Run([&form, handler] { (form.*handler)(); });
         });
     }
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
-        QWidget* button = controls_->Control(event.control);
+        QPushButton* button = (*controls_)[event.control];
         button->setAcceptDrops(true);
         button->installEventFilter(this);
     }
     for (const TForm1::Hint& hint : TForm1::Hints) {
-        controls_->Control(hint.control)->setToolTip(DesignText(hint.text));
+        (*controls_)[hint.control]->setToolTip(DesignText(hint.text));
     }
     PopupMenu1 = new QMenu(this);
     for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
@@ -89,9 +89,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* drop = static_cast<QDropEvent*>(event);
     const std::string file = QFile::encodeName(DroppedFile(drop)).toStdString();
-    const QString control = watched->objectName();
     for (const TForm1::DropEvent& entry : TForm1::OnDragDrop) {
-        if (!file.empty() && DesignText(entry.control) == control) {
+        if (!file.empty() && watched == (*controls_)[entry.control]) {
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
             // Converted once the drop is over, so that its question or error box does not

@@ -7,6 +7,9 @@
 
 namespace {
 
+void Unsaid(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+            const char* /*format*/, ...) {}
+
 // libcanberra and GIO, loaded at the first sound: linked in, they and theirs would be loaded and
 // bound at every start.
 class SoundLibraries {
@@ -14,6 +17,13 @@ class SoundLibraries {
     SoundLibraries() {
         void* const canberra = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
         void* const gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+        // ALSA, where libcanberra plays through it, reports a machine without a sound device on
+        // the terminal; the event rings the bell then, which is nothing to report.
+        void* const alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        int (*setErrorHandler)(decltype(&Unsaid)) = nullptr;
+        if (Find(alsa, "snd_lib_error_set_handler", setErrorHandler)) {
+            setErrorHandler(Unsaid);
+        }
         hasCanberra_ = Find(canberra, "ca_context_create", create) &&
                        Find(canberra, "ca_context_change_props", changeProps) &&
                        Find(canberra, "ca_context_play", play);

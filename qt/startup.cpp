@@ -20,12 +20,10 @@
 namespace {
 
 void Describe(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts calculator program text files in place between CAT text and FXI text."));
+    parser.setApplicationDescription(QStringLiteral(VARNEL_DESCRIPTION "."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The file the file dialog offers first."),
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral(VARNEL_FILE_HELP),
                                  QStringLiteral("[file]"));
 }
 
@@ -100,7 +98,9 @@ bool OptionsValid(int argc, char** argv) {
 // Qt's messages while the application object is made. Where it finds no display to show the
 // windows on, Qt ends the program with a fatal message and an abort; the program says so in a
 // line of its own instead (after a wrong option, which comes first) and drops Qt's warnings
-// about it. Otherwise the messages go on as they came, once the object is made.
+// about it. Otherwise the messages go on as they came, once the object is made, and from then on
+// as they come, but for the warning that the session names no folder for its runtime files, where
+// Qt takes one of its own: nothing is wrong then.
 class StartupMessages {
   public:
     StartupMessages(int argc, char** argv) {
@@ -109,12 +109,12 @@ class StartupMessages {
         qt_ = qInstallMessageHandler(Hold);
     }
     ~StartupMessages() {
-        qInstallMessageHandler(qt_);
+        qInstallMessageHandler(Pass);
         const std::lock_guard lock(mutex_);
         for (const Held& m : held_) {
             const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(),
                                              m.category.c_str());
-            qt_(m.type, context, m.text);
+            Pass(m.type, context, m.text);
         }
         held_.clear();
     }
@@ -147,6 +147,13 @@ class StartupMessages {
         const std::lock_guard lock(mutex_);
         held_.push_back({type, string(context.file), string(context.function),
                          string(context.category), context.line, text});
+    }
+
+    static void Pass(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtWarningMsg ||
+            !text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+            qt_(type, context, text);
+        }
     }
 
     static inline int argc_ = 0;

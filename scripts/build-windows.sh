@@ -52,3 +52,26 @@ if [ "${1:-}" != --no-tests ]; then
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 fi
 ls "$dir/dist"
+
+# Each test has ended the Wine it started, and the build ends its own: no Wine prefix of the
+# build is left with a server. A server works in a folder named after its prefix's device and
+# inode.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+left=
+for prefix in "$dir"/wine*/; do
+  [ -d "$prefix" ] || continue
+  folder=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
+  for pid in $(pgrep -u "$(id -u)" wineserver || true); do
+    case $(readlink "/proc/$pid/cwd" 2>/dev/null) in
+    */"$folder") left="$left $prefix" ;;
+    esac
+  done
+done
+if [ -n "$left" ]; then
+  echo "Wine is still running in:$left" >&2
+  for prefix in $left; do
+    WINEPREFIX=$PWD/$prefix wineserver -k 2>/dev/null || true
+  done
+  exit 1
+fi

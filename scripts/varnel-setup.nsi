@@ -1,30 +1,43 @@
-; The Windows installer: puts the programs into Program Files\Varnel (or where Varnel was
-; installed before), with a Start Menu shortcut, an "Open with" entry for text files, an entry
-; under installed apps, the folder on the system PATH if wanted (the default), and an uninstaller
-; that removes exactly that again. /S runs it silently. Neither installs nor removes a program
-; that is running: Varnel's window is asked to be closed first (under /S: exit status 2).
+; The Windows installer. For all users (as administrator) it puts the programs into
+; Program Files\Varnel, for the current user alone (no administrator rights needed) into
+; %LOCALAPPDATA%\Programs\Varnel, or wherever Varnel was installed before; with a Start Menu
+; shortcut, an "Open with" entry for text files, an entry under installed apps, the folder on the
+; PATH if wanted (the default), and an uninstaller that removes exactly that again. One copy is
+; installed at a time: an installation in another folder is uninstalled first.
+; Command line (besides NSIS's own /S and /D=FOLDER):
+;   /AllUsers /CurrentUser  install for all users, or for the current user alone
+;   /NoPath                 leave the PATH as it is
+;   /AllowDowngrade         replace a newer version without asking
+; Neither the installer nor the uninstaller changes anything while one of the installed programs
+; runs or a file is in use: it names them and asks for them to be closed (under /S: exit status 2,
+; the message on the standard error).
 ; Built by the Windows build (cmake/windows-dist.cmake), which passes VERSION, VERSION_QUAD,
-; PUBLISHER, COPYRIGHT, LICENSE_NAME, DIST (the folder holding the programs), LICENSE (the licence
-; file), SETUP_PATH (the helper that changes PATH), OUTFILE, and WITH_WINDOWS and ICON when
-; varnel.exe is among the programs.
+; VERSION_MAJOR, VERSION_MINOR, PUBLISHER, COPYRIGHT, LICENSE_NAME, DIST (the folder holding the
+; programs), LICENSE (the licence file, CR LF), SETUP_PATH and SETUP_FILES (the helpers for the
+; PATH and for the installed files), OUTFILE, and WITH_WINDOWS and ICON when varnel.exe is among
+; the programs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+ManifestDPIAware true
+ManifestDPIAwareness "PerMonitorV2,System"
 
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include MUI2.nsh
-!include x64.nsh
+!include nsDialogs.nsh
+!include Sections.nsh
+!include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
 !define OPEN_WITH_KEY "Software\Classes\Applications\varnel.exe"
-; The window class of Varnel's windows (win32/window.cpp).
-!define WINDOW_CLASS "VarnelForm"
+; What the uninstaller removes; uninstall.exe goes last, once they have gone.
+!define INSTALLED_FILES "varnel.exe cat2fxi.exe fxi2cat.exe LICENSE.txt"
 
 Name "Varnel ${VERSION}"
+BrandingText "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Varnel"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-RequestExecutionLevel admin
+; Administrators install for all users, anyone else for themselves.
+RequestExecutionLevel highest
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 ; A file that cannot be written ends the installation instead of being skipped.
@@ -39,55 +52,213 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}. License ${LICENSE_NAME}"
 
+Var IsAdmin ; 1 for an administrator
+Var AllUsers ; 1 when installed for all users, 0 for the current user
+Var PathScope ; the PATH changed: system or user
+Var DirGiven ; 1 when /D gave the folder
+Var AllUsersLocation ; where Varnel is installed for all users, if it is
+Var UserLocation ; where it is installed for the current user, if it is
+Var AllUsersButton
+Var UserButton
+
 !ifdef ICON
   !define MUI_ICON "${ICON}"
   !define MUI_UNICON "${ICON}"
 !endif
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+Page custom UsersPage UsersPageLeave
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!ifdef WITH_WINDOWS
+  !define MUI_FINISHPAGE_RUN "$INSTDIR\varnel.exe"
+  !define MUI_FINISHPAGE_RUN_TEXT "Run Varnel"
+!endif
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Waits until no Varnel window is open: the user closes it and retries, or cancels; a silent run
-; fails at once. Either way nothing has been changed yet.
-!macro WAIT_FOR_VARNEL un
-Function ${un}WaitForVarnel
+!macro SHARED_FUNCTIONS un
+; Ends with exit status 2 after saying why ($R0): in a message box, or, run silently, on the
+; standard error where there is one.
+Function ${un}Fail
+  ${If} ${Silent}
+    System::Call 'kernel32::GetStdHandle(i -12) p .r0'
+    ${If} $0 != 0
+    ${AndIf} $0 != -1
+      FileWrite $0 "$R0$\r$\n"
+    ${EndIf}
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP "$R0"
+  ${EndIf}
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; Waits until no installed program runs from the folder $R1 and none of its files there ($R4) is in
+; use ($R2 check), or removes them all (remove) once none is: the user closes what holds them and
+; retries, or cancels; a silent run fails at once. Nothing has been changed in that folder then.
+Function ${un}FilesFree
   ${Do}
-    FindWindow $0 "${WINDOW_CLASS}"
+    nsExec::ExecToStack '"$PLUGINSDIR\setup_files.exe" $R2 "$R1" $R4'
+    Pop $0
+    Pop $1
     ${If} $0 == 0
       Return
+    ${ElseIf} $0 != 1
+      StrCpy $R0 "Varnel's files in $R1 could not be checked."
+      Call ${un}Fail
     ${EndIf}
+    StrCpy $R0 "Varnel's files in $R1 are in use: one of its programs runs from there, or another program has them open.$\r$\n$1Close those programs and try again."
     ${If} ${Silent}
-      SetErrorLevel 2
-      Quit
+      Call ${un}Fail
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "Varnel is running. Close it, then choose Retry." IDRETRY retry
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$R0" IDRETRY retry
     SetErrorLevel 2
     Quit
     retry:
   ${Loop}
 FunctionEnd
-!macroend
-!insertmacro WAIT_FOR_VARNEL ""
-!insertmacro WAIT_FOR_VARNEL "un."
 
-Function .onInit
-  SetRegView 64
-  SetShellVarContext all
+Function ${un}Helpers
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\setup_files.exe" "${SETUP_FILES}"
+  File "/oname=$PLUGINSDIR\setup_path.exe" "${SETUP_PATH}"
 FunctionEnd
 
-Function un.onInit
-  SetRegView 64
-  SetShellVarContext all
+; The registry, the shortcut and the PATH of all users ($AllUsers 1) or of the current user.
+Function ${un}UseScope
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+    StrCpy $PathScope system
+  ${Else}
+    SetShellVarContext current
+    StrCpy $PathScope user
+  ${EndIf}
+FunctionEnd
+
+Function ${un}CheckAdmin
+  UserInfo::GetAccountType
+  Pop $0
+  StrCpy $IsAdmin 0
+  ${If} $0 == "Admin"
+    StrCpy $IsAdmin 1
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro SHARED_FUNCTIONS ""
+!insertmacro SHARED_FUNCTIONS "un."
+
+; Sets the mode for $AllUsers, and the folder, unless /D gave it: where Varnel is installed in
+; that mode, or the mode's own place.
+Function UseMode
+  Call UseScope
+  ${If} $DirGiven == 1
+    Return
+  ${ElseIf} $AllUsers == 1
+    StrCpy $INSTDIR "$PROGRAMFILES64\Varnel"
+    ${If} $AllUsersLocation != ""
+      StrCpy $INSTDIR $AllUsersLocation
+    ${EndIf}
+  ${Else}
+    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Varnel"
+    ${If} $UserLocation != ""
+      StrCpy $INSTDIR $UserLocation
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function UsersPage
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Varnel."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateRadioButton} 0 10u 100% 12u "For &anyone who uses this computer"
+  Pop $AllUsersButton
+  ${NSD_CreateRadioButton} 0 28u 100% 12u "Only for &me"
+  Pop $UserButton
+  ${If} $IsAdmin != 1
+    EnableWindow $AllUsersButton 0
+    ${NSD_CreateLabel} 12u 46u 100% 24u "Installing for all users needs administrator rights."
+    Pop $0
+  ${EndIf}
+  ${If} $AllUsers == 1
+    ${NSD_Check} $AllUsersButton
+  ${Else}
+    ${NSD_Check} $UserButton
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function UsersPageLeave
+  ${NSD_GetState} $AllUsersButton $0
+  StrCpy $AllUsers 0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $AllUsers 1
+  ${EndIf}
+  Call UseMode
+FunctionEnd
+
+; Uninstalls the installation in the folder $R1 (all users $R3 1, or the current user) unless it
+; is the one being installed, so that one copy stays, and the PATH names one folder of Varnel.
+Function RemoveOtherInstallation
+  ${If} $R1 == ""
+  ${OrIf} $R1 == $INSTDIR
+    Return
+  ${EndIf}
+  StrCpy $R2 check
+  StrCpy $R4 "${INSTALLED_FILES}"
+  Call FilesFree
+  ${If} ${FileExists} "$R1\uninstall.exe"
+    ; Run in its folder, the uninstaller waits and tells how it went, and leaves itself behind.
+    ExecWait '"$R1\uninstall.exe" /S _?=$R1' $0
+    ${If} $0 != 0
+      StrCpy $R0 "Varnel is installed in $R1 as well, and could not be uninstalled from there (exit status $0). Uninstall it, then install again."
+      Call Fail
+    ${EndIf}
+    Delete "$R1\uninstall.exe"
+    RMDir "$R1"
+  ${ElseIf} ${FileExists} "$R1\*.exe"
+    StrCpy $R0 "Varnel is installed in $R1 as well, without its uninstaller. Delete that folder, then install again."
+    Call Fail
+  ${Else}
+    ; Its entry outlived the folder.
+    ${If} $R3 == 1
+      DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${Else}
+      DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
+  ${EndIf}
+  ; An entry for the folder that the user made stays on PATH with it; with the folder gone, it
+  ; goes too.
+  ${IfNot} ${FileExists} "$R1\*.*"
+    StrCpy $0 user
+    ${If} $R3 == 1
+      StrCpy $0 system
+    ${EndIf}
+    nsExec::Exec '"$PLUGINSDIR\setup_path.exe" remove $0 "$R1"'
+    Pop $0
+  ${EndIf}
 FunctionEnd
 
 Section "Varnel" SectionPrograms
   SectionIn RO
-  Call WaitForVarnel
+  Call Helpers
+  ; Every folder first, so that nothing changes unless everything can.
+  StrCpy $R1 $INSTDIR
+  StrCpy $R2 check
+  StrCpy $R4 "${INSTALLED_FILES} uninstall.exe"
+  Call FilesFree
+  StrCpy $R1 $AllUsersLocation
+  StrCpy $R3 1
+  Call RemoveOtherInstallation
+  StrCpy $R1 $UserLocation
+  StrCpy $R3 0
+  Call RemoveOtherInstallation
+  Call UseScope
+
   SetOutPath "$INSTDIR"
 !ifdef WITH_WINDOWS
   File "${DIST}\varnel.exe"
@@ -105,73 +276,142 @@ Section "Varnel" SectionPrograms
   StrCpy $OUTDIR "$INSTDIR"
 
   ; Offered under "Open with" for text files, without taking any file type over.
-  WriteRegStr HKLM "${OPEN_WITH_KEY}" "FriendlyAppName" "Varnel"
-  WriteRegStr HKLM "${OPEN_WITH_KEY}\shell\open\command" "" '"$INSTDIR\varnel.exe" "%1"'
-  WriteRegStr HKLM "${OPEN_WITH_KEY}\SupportedTypes" ".txt" ""
+  WriteRegStr SHCTX "${OPEN_WITH_KEY}" "FriendlyAppName" "Varnel"
+  WriteRegStr SHCTX "${OPEN_WITH_KEY}\shell\open\command" "" '"$INSTDIR\varnel.exe" "%1"'
+  WriteRegStr SHCTX "${OPEN_WITH_KEY}\SupportedTypes" ".txt" ""
 !endif
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnel"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Varnel"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "VersionMajor" ${VERSION_MAJOR}
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
 !ifdef WITH_WINDOWS
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel.exe"
 !endif
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 ; The uninstaller takes out only an entry that this section put in.
-Section "Add the commands to the system PATH" SectionPath
-  InitPluginsDir
-  File "/oname=$PLUGINSDIR\setup_path.exe" "${SETUP_PATH}"
-  nsExec::Exec '"$PLUGINSDIR\setup_path.exe" add "$INSTDIR"'
+Section "Add the commands to the PATH" SectionPath
+  nsExec::Exec '"$PLUGINSDIR\setup_path.exe" add $PathScope "$INSTDIR"'
   Pop $0
   ${If} $0 == 0
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AddedToPath" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
   ${ElseIf} $0 != 1
-    MessageBox MB_OK|MB_ICONEXCLAMATION "The system PATH could not be changed." /SD IDOK
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The PATH could not be changed." /SD IDOK
   ${EndIf}
 SectionEnd
 
-; Removes a file and says whether it is gone; one that stays is named in $R9.
-!macro REMOVE file
-  Delete "${file}"
-  ${If} ${FileExists} "${file}"
-    StrCpy $R9 "$R9$\r$\n${file}"
+Function .onInit
+  SetRegView 64
+  Call CheckAdmin
+  StrCpy $DirGiven 0
+  ${If} $INSTDIR != ""
+    StrCpy $DirGiven 1
   ${EndIf}
-!macroend
+  ReadRegStr $AllUsersLocation HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $UserLocation HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+  ; For whom: as told, else as installed before, else all users for an administrator.
+  ${GetParameters} $R1
+  StrCpy $AllUsers $IsAdmin
+  ${If} $AllUsersLocation != ""
+    StrCpy $AllUsers 1
+  ${ElseIf} $UserLocation != ""
+    StrCpy $AllUsers 0
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/AllUsers" $0
+  ${IfNot} ${Errors}
+    StrCpy $AllUsers 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/CurrentUser" $0
+  ${IfNot} ${Errors}
+    StrCpy $AllUsers 0
+  ${EndIf}
+  ${If} $AllUsers == 1
+  ${AndIf} $IsAdmin != 1
+    StrCpy $R0 "Installing Varnel for all users needs administrator rights: run the installer as an administrator, or with /CurrentUser to install it for yourself."
+    Call Fail
+  ${EndIf}
+  Call UseMode
+
+  ClearErrors
+  ${GetOptions} $R1 "/NoPath" $0
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionPath}
+  ${EndIf}
+
+  ; A newer version is replaced only when the user agrees, or /AllowDowngrade says so.
+  ClearErrors
+  ${GetOptions} $R1 "/AllowDowngrade" $0
+  ${If} ${Errors}
+    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ReadRegStr $3 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    ${ForEach} $4 2 3 + 1
+      ${If} $4 == 2
+        StrCpy $5 $2
+      ${Else}
+        StrCpy $5 $3
+      ${EndIf}
+      ${If} $5 != ""
+        ${VersionCompare} $5 "${VERSION}" $6
+        ${If} $6 == 1
+          ${IfNot} ${Silent}
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION "Varnel $5, a newer version, is installed. Replace it with Varnel ${VERSION}?" IDYES downgrade
+            SetErrorLevel 2
+            Quit
+          ${EndIf}
+          StrCpy $R0 "Varnel $5 is installed, newer than Varnel ${VERSION}: nothing was changed. To install the older version over it, run the installer with /AllowDowngrade."
+          Call Fail
+          downgrade:
+        ${EndIf}
+      ${EndIf}
+    ${Next}
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  Call un.CheckAdmin
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCpy $AllUsers 1
+  ${If} $0 == $INSTDIR
+    StrCpy $AllUsers 0
+  ${ElseIf} $IsAdmin != 1
+    StrCpy $R0 "Varnel is installed for all users: uninstalling it needs administrator rights."
+    Call un.Fail
+  ${EndIf}
+  Call un.UseScope
+FunctionEnd
 
 Section "Uninstall"
-  Call un.WaitForVarnel
-  StrCpy $R9 ""
-  !insertmacro REMOVE "$INSTDIR\varnel.exe"
-  !insertmacro REMOVE "$INSTDIR\cat2fxi.exe"
-  !insertmacro REMOVE "$INSTDIR\fxi2cat.exe"
-  !insertmacro REMOVE "$INSTDIR\LICENSE.txt"
-  ; What is left keeps its shortcut, entries and uninstaller, to be removed by another run.
-  ${If} $R9 != ""
-    MessageBox MB_OK|MB_ICONSTOP \
-      "These files could not be removed; close the programs that use them and uninstall again:$R9" \
-      /SD IDOK
-    SetErrorLevel 2
-    Quit
-  ${EndIf}
+  Call un.Helpers
+  ; All of the files or none: what stays keeps its shortcut, entries and uninstaller, for another
+  ; run.
+  StrCpy $R1 $INSTDIR
+  StrCpy $R2 remove
+  StrCpy $R4 "${INSTALLED_FILES}"
+  Call un.FilesFree
 
   Delete "$SMPROGRAMS\Varnel.lnk"
-  DeleteRegKey HKLM "${OPEN_WITH_KEY}"
-  ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "AddedToPath"
+  DeleteRegKey SHCTX "${OPEN_WITH_KEY}"
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
   ${If} $0 == 1
-    InitPluginsDir
-    File "/oname=$PLUGINSDIR\setup_path.exe" "${SETUP_PATH}"
-    nsExec::Exec '"$PLUGINSDIR\setup_path.exe" remove "$INSTDIR"'
+    nsExec::Exec '"$PLUGINSDIR\setup_path.exe" remove $PathScope "$INSTDIR"'
     Pop $0
   ${EndIf}
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

@@ -1,26 +1,30 @@
 #!/bin/sh
-# The installer and the uninstaller under Wine, run silently while Varnel runs from the
-# installation: both fail with exit status 2 and change nothing. Then, with a file of the
-# installation held open by another program, the uninstaller fails with status 2 and keeps that
+# The installer's wizard under Wine, gone through with the keyboard: its first pages, its licence,
+# and a finish page that runs Varnel. Then, while Varnel runs from the installation, and again
+# while a command does, the installer and the uninstaller, run silently, fail with exit status 2,
+# name the program on the standard error and change nothing. Then, with a file of the
+# installation held open by another program, the uninstaller fails with status 2 and keeps every
 # file, its entry and itself; once the file is let go, it removes everything.
-#   installer_running.sh SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
+#   installer_running.sh VERSION SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
-# afresh.
+# afresh, and whose Wine is ended at the end.
 set -eu
-setup=$1
-test_child=$2
-wine_run=$3
-prefix=$4
+version=$1
+setup=$2
+test_child=$3
+wine_run=$4
+prefix=$5
+wine_prefix=$prefix
 name="installer with Varnel running"
 . "$(dirname "$0")/wine_desktop.sh"
 # Installed where the uninstaller's _?= (unquoted, as the uninstaller wants it) needs no quotes.
 folder="$prefix/drive_c/Varnel"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
 run() { "$wine_run" "$prefix" "$@"; }
-# The exit status of a Windows program.
+# The exit status of a Windows program; what it wrote on the standard error in $work/err.
 status() {
   set +e
-  run "$@" >/dev/null 2>&1
+  run "$@" >/dev/null 2>"$work/err" 6>&- 7>&-
   code=$?
   set -e
   echo $code
@@ -36,33 +40,62 @@ installed() {
 uninstall() {
   status 'C:\Varnel\uninstall.exe' /S '_?=C:\Varnel'
 }
+# Both fail while the program named runs, and say so, and leave the installation whole.
+refused_while() { # program
+  code=$(status "$setup" /S)
+  [ "$code" = 2 ] || fail "the installer ended with status $code while $1 ran"
+  grep -q "^$1" "$work/err" || fail "the installer did not name $1: $(cat "$work/err")"
+  installed "installing while $1 ran"
+  code=$(uninstall)
+  [ "$code" = 2 ] || fail "the uninstaller ended with status $code while $1 ran"
+  grep -q "^$1" "$work/err" || fail "the uninstaller did not name $1: $(cat "$work/err")"
+  installed "uninstalling while $1 ran"
+}
 
 WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
-[ "$(status "$setup" /S '/D=C:\Varnel')" = 0 ] || fail "the first installation failed"
 
-run 'C:\Varnel\varnel.exe' >/dev/null 2>&1 7>&- &
+# Welcome, licence (I Agree), users, components, folder (Install); then the finish page, where
+# "Run Varnel" is ticked.
+run "$setup" '/D=C:\Varnel' >/dev/null 2>&1 7>&- &
 app=$!
+for _ in 1 2 3 4 5; do
+  keys "Varnel $version Setup ?" Return
+  sleep 0.5
+done
+for _ in $(seq 600); do
+  [ -e "$folder/uninstall.exe" ] && break
+  sleep 0.05
+done
+sleep 1
+keys "Varnel $version Setup ?" Return
+ended "the installer"
+app=
 window "Varnel v2" >/dev/null
-
-code=$(status "$setup" /S)
-[ "$code" = 2 ] || fail "the installer ended with status $code"
-installed installing
-code=$(uninstall)
-[ "$code" = 2 ] || fail "the uninstaller ended with status $code"
-installed uninstalling
-
+installed "the wizard"
+refused_while varnel.exe
 run taskkill /im varnel.exe >/dev/null 2>&1 || true
-ended "Varnel"
+gone "Varnel v2"
+
+# A command that waits for its input.
+mkfifo "$work/input"
+run 'C:\Varnel\fxi2cat.exe' <"$work/input" >/dev/null 2>&1 7>&- &
+app=$!
+exec 6>"$work/input"
+for _ in $(seq 600); do
+  grep -qs '^C:' "/proc/$app/cmdline" && break
+  sleep 0.05
+done
+refused_while fxi2cat.exe
+exec 6>&-
+ended "fxi2cat"
 app=
 
 # Another program holds the licence open and lets nobody delete it.
 hold read 'C:\Varnel\LICENSE.txt' run
 code=$(uninstall)
 [ "$code" = 2 ] || fail "the uninstaller ended with status $code with a file held"
-[ -e "$folder/LICENSE.txt" ] || fail "the held file is gone"
-[ -e "$folder/uninstall.exe" ] || fail "the uninstaller removed itself, leaving a file behind"
-run reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry went, leaving a file behind"
+installed "uninstalling with a file held"
 release
 
 code=$(uninstall)

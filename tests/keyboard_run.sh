@@ -14,21 +14,6 @@ name="keyboard run"
 windows_name() { printf 'Z:%s' "$1" | tr / '\\'; }
 bytes() { od -An -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
-# Waits until no window with that caption is shown.
-gone() {
-  for _ in $(seq 600); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  fail "the window \"$1\" stayed"
-}
-# Keys for the window with that caption; Wine takes them once it has the focus.
-keys() {
-  id=$(window "$1")
-  shift
-  xdotool windowfocus --sync "$id"
-  xdotool key --delay 50 "$@"
-}
 # Alt with a key for the window with that caption, Alt held a moment first as a hand would.
 alt() {
   id=$(window "$1")

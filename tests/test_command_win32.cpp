@@ -3,6 +3,7 @@
 #include "encoded_text.h"
 #include "process_win32.h"
 #include "support.h"
+#include "utf16.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -74,6 +75,62 @@ TEST(Commands, TakeBareNamesInTheCurrentFolderAndNameFilesAsGiven) {
                      "delete it, then convert again.\r\n");
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({'2', 222, 'A', 13, 10}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"left.txt", "left.txtcontmp", "prog.txt"}));
+}
+
+// The Command Prompt passes * and ? on as typed: the command finds the files they match itself.
+TEST(Commands, ExpandWildcardsToTheFilesTheyMatch) {
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    const std::vector<std::string> files = {"a.txt", "B.txt", "ab.txt", "c.dat"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> converted;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"*.txt"}, {"a.txt", "ab.txt", "B.txt"}, 0, ""},
+        {{"?.txt"}, {"a.txt", "B.txt"}, 0, ""},
+        {{"--force", "--", "a?.*"}, {"ab.txt"}, 0, ""},
+        {{"sub\\*"}, {}, 0, ""},
+        {{"*.none"}, {}, 1, "cat2fxi: *.none: No file matches.\r\n"},
+        {{"*.none", "c.dat"}, {"c.dat"}, 1, "cat2fxi: *.none: No file matches.\r\n"},
+        {{"x?", "*.dat", "missing.txt"},
+         {"c.dat"},
+         1,
+         "cat2fxi: x?: No file matches.\r\ncat2fxi: missing.txt: File not found.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const TempDir dir;
+        for (const std::string& file : files) {
+            WriteBytes(dir / file, cat);
+        }
+        // A folder matches no pattern, and the files in it only a pattern that names it.
+        ::CreateDirectoryW(Widen(dir / "sub").c_str(), nullptr);
+        ::CreateDirectoryW(Widen(dir / "folder.txt").c_str(), nullptr);
+        WriteBytes(dir / "sub/in sub.txt", cat);
+        // Given on standard input, a pattern that matches nothing does not read it.
+        const Output r = RunProgram(cat2fxi, c.args, cat, dir.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, Bytes{});
+        for (const std::string& file : files) {
+            const bool converted =
+                std::find(c.converted.begin(), c.converted.end(), file) != c.converted.end();
+            EXPECT_EQ(ReadBytes(dir / file), converted ? fxi : cat) << file;
+        }
+        EXPECT_EQ(ReadBytes(dir / "sub/in sub.txt"), c.args.front() == "sub\\*" ? fxi : cat);
+    }
+}
+
+// A pattern with its folder names the files it matches with that folder, in any script.
+TEST(Commands, NameTheFilesAPatternMatchesWithItsFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "Prüfung 例.txt", B({135}), 0444);
+    const Output r = RunProgram(cat2fxi, {dir / "Pr*"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cat2fxi: " + dir / "Prüfung 例.txt" + ": File access denied.\r\n");
 }
 
 TEST(Commands, OptionsAndUsageErrors) {

@@ -8,6 +8,7 @@
 #include "c_locale.h"
 #include "codepage.h"
 #include "formapplication.h"
+#include "layout.h"
 #include "sources.h"
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -92,48 +94,135 @@ TEST_F(Designs, EveryControlHasAUniqueNameAPlaceInItsParentAndATabOrder) {
     for (const TForm* form : forms) {
         const FormDesign& design = form->Design;
         SCOPED_TRACE(std::string(design.name));
-        std::set<std::string_view> made;
-        std::map<std::string_view, std::set<int>> tabOrders;
-        for (const ControlDesign& control : design.controls) {
+        std::set<std::string_view> names;
+        std::map<std::optional<std::size_t>, std::set<int>> tabOrders;
+        for (std::size_t i = 0; i < design.controls.size(); ++i) {
+            const ControlDesign& control = design.controls[i];
             SCOPED_TRACE(std::string(control.name));
-            EXPECT_TRUE(made.insert(control.name).second);
+            EXPECT_TRUE(names.insert(control.name).second);
             int width = design.ClientWidth();
             int height = design.ClientHeight();
-            if (!control.parent.empty()) {
-                ASSERT_TRUE(made.count(control.parent));
-                const ControlDesign& parent = design.Control(control.parent);
-                EXPECT_EQ(parent.kind, ControlKind::Panel);
-                width = parent.width;
-                height = parent.height;
+            std::optional<std::size_t> parent;
+            if (control.parent) {
+                parent = control.parent->index;
+                ASSERT_LT(*parent, i);
+                const ControlDesign& panel = design.Control(*control.parent);
+                width = panel.width;
+                height = panel.height;
             }
             EXPECT_GE(control.left, 0);
             EXPECT_GE(control.top, 0);
             EXPECT_LE(control.left + control.width, width);
             EXPECT_LE(control.top + control.height, height);
-            EXPECT_TRUE(tabOrders[control.parent].insert(control.tabOrder).second);
+            EXPECT_TRUE(tabOrders[parent].insert(control.tabOrder).second);
         }
         for (const auto& [parent, orders] : tabOrders) {
-            EXPECT_EQ(*orders.rbegin(), int(orders.size()) - 1) << parent;
+            EXPECT_EQ(*orders.rbegin(), int(orders.size()) - 1);
         }
     }
 }
 
-// The front ends connect the main window's handlers to its controls by name: each button has one
-// click handler, and each control that takes drops is a button.
-TEST_F(Designs, TheMainWindowsHandlersNameItsButtons) {
-    std::multiset<std::string_view> clicked, buttons;
+// The windows' refs name the controls of those names, and each of the main window's buttons has
+// one click handler; the files dropped go to the conversion buttons.
+TEST_F(Designs, TheFormsRefsNameTheirControls) {
+    const auto name = [](const FormDesign& design, auto ref) {
+        return std::string(design.Control(ref).name);
+    };
+    const std::pair<ButtonRef, const char*> buttons[] = {
+        {TForm1::Button1, "Button1"}, {TForm1::Button2, "Button2"}, {TForm1::Button3, "Button3"},
+        {TForm1::Button4, "Button4"}, {TForm1::Button5, "Button5"}, {TForm1::Button6, "Button6"},
+        {TForm1::Button7, "Button7"},
+    };
+    for (const auto& [ref, expected] : buttons) {
+        EXPECT_EQ(name(form1.Design, ref), expected);
+    }
+    for (const TForm* form :
+         {static_cast<const TForm*>(&form2), static_cast<const TForm*>(&form6)}) {
+        EXPECT_EQ(name(form->Design, TInfoForm::Panel1), "Panel1");
+        EXPECT_EQ(name(form->Design, TInfoForm::Button1), "Button1");
+        EXPECT_EQ(name(form->Design, TInfoForm::Memo1), "Memo1");
+    }
+    std::multiset<std::string> clicked;
     for (const TForm1::ClickEvent& event : TForm1::OnClick) {
-        clicked.insert(event.control);
+        clicked.insert(name(form1.Design, event.control));
     }
-    for (const ControlDesign& control : form1.Design.controls) {
-        if (control.kind == ControlKind::Button) {
-            buttons.insert(control.name);
-        }
-    }
-    EXPECT_EQ(clicked, buttons);
+    EXPECT_EQ(clicked, (std::multiset<std::string>{"Button1", "Button2", "Button3", "Button4",
+                                                   "Button5", "Button6", "Button7"}));
+    std::vector<std::string> dropped;
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
-        EXPECT_EQ(form1.Design.Control(event.control).kind, ControlKind::Button) << event.control;
+        dropped.push_back(name(form1.Design, event.control));
     }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"Button1", "Button3"}));
+}
+
+// A ref of another kind than the control it points at, or past the design's end, is refused at
+// once instead of making a front end draw the wrong kind of control.
+TEST_F(Designs, AControlOfAnotherKindOrNoneIsRefused) {
+    EXPECT_EQ(form2.Design.Control(MemoRef{2}).name, "Memo1");
+    EXPECT_THROW(form2.Design.Control(ButtonRef{2}), std::logic_error);
+    EXPECT_THROW(form1.Design.Control(PanelRef{0}), std::logic_error);
+    EXPECT_THROW(form1.Design.Control(ButtonRef{7}), std::logic_error);
+}
+
+TEST(Layout, SizesAreScaledToTheNearestPixel) {
+    const struct {
+        int design, pixelsPerInch, scaled;
+    } cases[] = {
+        {120, 96, 96}, {13, 96, 10}, {41, 96, 33}, {177, 144, 212}, {25, 144, 30},
+        {13, 144, 16}, {5, 96, 4},   {3, 96, 2},   {0, 96, 0},      {-13, 96, -10},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Scaled(c.design, c.pixelsPerInch), c.scaled)
+            << c.design << " at " << c.pixelsPerInch;
+    }
+}
+
+TEST_F(Designs, TheMainWindowIsLaidOutAtTheScreensResolution) {
+    const FormLayout at96 = LayOut(form1.Design, 96);
+    EXPECT_EQ(std::vector<int>({at96.left, at96.top, at96.width, at96.height}),
+              std::vector<int>({193, 83, 209, 229}));
+    const auto place = [&](const FormLayout& layout, ButtonRef button) {
+        return layout.controls[button.index];
+    };
+    EXPECT_EQ(place(at96, TForm1::Button2), (Rect{32, 6, 142, 20}));
+    EXPECT_EQ(place(at96, TForm1::Button1), (Rect{32, 160, 142, 20}));
+    EXPECT_EQ(place(at96, TForm1::Button3), (Rect{32, 192, 142, 20}));
+    const FormLayout at144 = LayOut(form1.Design, 144);
+    EXPECT_EQ(std::vector<int>({at144.left, at144.top, at144.width, at144.height}),
+              std::vector<int>({289, 125, 313, 343}));
+    EXPECT_EQ(place(at144, TForm1::Button7), (Rect{48, 163, 212, 30}));
+    // Tab goes Button1, Button2, Button3 ... Button7, whatever their order from the top.
+    std::vector<std::string_view> tab;
+    for (const std::size_t i : at96.tabOrder) {
+        tab.push_back(form1.Design.controls[i].name);
+    }
+    EXPECT_EQ(tab, (std::vector<std::string_view>{"Button1", "Button2", "Button3", "Button4",
+                                                  "Button5", "Button6", "Button7"}));
+}
+
+// The panel stays along the bottom edge, the full width, and the text box takes the rest, at the
+// designed size and at any size the user makes the window; the button stays in the panel.
+TEST_F(Designs, AnInformationWindowsPanelAndTextBoxFollowItsSize) {
+    const FormDesign& design = form2.Design; // 472 x 331 outside, 464 x 300 inside
+    const struct {
+        int pixelsPerInch, width, height; // 0: as designed
+        Rect panel, button, memo;
+    } cases[] = {
+        {120, 0, 0, {0, 259, 464, 41}, {194, 8, 75, 25}, {0, 0, 464, 259}},
+        {96, 0, 0, {0, 207, 371, 33}, {155, 6, 60, 20}, {0, 0, 371, 207}},
+        {96, 500, 100, {0, 67, 500, 33}, {155, 6, 60, 20}, {0, 0, 500, 67}},
+        {96, 80, 20, {0, -13, 80, 33}, {155, 6, 60, 20}, {0, 0, 80, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixelsPerInch) + " " + std::to_string(c.width));
+        const FormLayout layout = c.width == 0 ? LayOut(design, c.pixelsPerInch)
+                                               : LayOut(design, c.pixelsPerInch, c.width, c.height);
+        EXPECT_EQ(layout.controls[TInfoForm::Panel1.index], c.panel);
+        EXPECT_EQ(layout.controls[TInfoForm::Button1.index], c.button);
+        EXPECT_EQ(layout.controls[TInfoForm::Memo1.index], c.memo);
+    }
+    // The panel with its button first, then the text box.
+    EXPECT_EQ(LayOut(design, 96).tabOrder, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST_F(Designs, AnExceptionOfAHandlerEndsInTheErrorBoxWithItsFinalPoint) {
@@ -217,8 +306,8 @@ Bytes Read(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The question before a file that does not look like the direction's input is replaced, and what
-// each answer does to the file, for both conversion buttons.
+// Both conversion buttons convert the chosen file each its way; before a file that does not look
+// like the direction's input is replaced, they ask, and each answer does its own to the file.
 TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("varnel-designs-" + std::to_string(getpid()));
@@ -242,6 +331,8 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
          "has 2 bytes after its end-of-text byte 0x1A, which converting drops"},
         {&TForm1::Button3Click, cat({'2', char(222), 'A', 13, 10}),
          cat({'2', char(135), 'A', char(183), 13, 10}), nullptr},
+        {&TForm1::Button1Click, cat({'2', char(135), 'A', char(183), 13, 10}),
+         cat({'2', char(222), 'A', 13, 10}), nullptr},
     };
     desktop.choose = file;
     for (const auto& c : cases) {
@@ -257,6 +348,10 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
             (form1.*c.click)();
             const bool converted = yes || c.looks == nullptr;
             EXPECT_EQ(Read(file), converted ? c.converted : c.before);
+            // No temporary file is left, whatever the answer.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                    std::filesystem::directory_iterator()),
+                      1);
             EXPECT_EQ(desktop.beeps, converted ? 1 : 0);
             EXPECT_EQ(desktop.questions,
                       c.looks ? std::vector<std::string>{"The file \"" + file + "\" " + c.looks +

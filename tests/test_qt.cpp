@@ -8,8 +8,10 @@
 #include "application.h"
 #include "form_windows.h"
 #include "infowindow.h"
+#include "layout.h"
 #include "mainwindow.h"
 #include "render.h"
+#include "sound.h"
 #include "startup.h"
 #include "support.h"
 #include "tokens.h"
@@ -39,10 +41,13 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +175,11 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
     for (const auto& [form, caption] : captions) {
         EXPECT_EQ(form->windowTitle(), QString::fromLatin1(caption));
     }
+}
+
+// A size laid out at 120 pixels per inch, on the screen.
+int Scaled(int designPixels) {
+    return ::Scaled(designPixels, ScreenPixelsPerInch());
 }
 
 TEST_F(Windows, DesignSizesAreScaledToTheScreen) {
@@ -510,34 +520,50 @@ std::function<void(QWidget*)> Answer(const std::string& file, const char* looks,
     };
 }
 
-TEST_F(Windows, TextThatLooksConvertedAlreadyIsConvertedOnlyAfterYes) {
-    const TempDir dir;
-    const std::string name = dir / "prog.txt";
-    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+// The question box: the application title as caption, Yes and No with No the default; Alt+Y
+// answers Yes, Return and Escape answer No. What each answer does to a file is the handlers'.
+TEST_F(Windows, TheQuestionHasYesAndNoWithNoForReturnAndEscape) {
     const struct {
         const char* how;
         std::function<void(QMessageBox*)> answer;
-        Bytes after;
+        bool yes;
     } cases[] = {
-        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); },
-         B({'2', 244, 'A', 13, 10})},
-        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, fxi},
-        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, fxi},
+        {"Alt+Y", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); }, true},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        WriteBytes(name, fxi);
-        const SoundRecorder sounds;
+        bool yes = !c.yes;
         {
-            const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
-                                      Answer(name, "looks like FXI text already", c.answer)});
-            QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+            const ModalScript script({Answer("prog.txt", "looks like FXI text already", c.answer)});
+            yes = Application->Ask(
+                "The file \"prog.txt\" looks like FXI text already. Convert it anyway?");
         }
-        EXPECT_EQ(ReadBytes(name), c.after);
-        EXPECT_EQ(sounds.Asked(), Completes(c.after == fxi ? 0 : 1));
-        EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no error box after No
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// Through the dialog and the question, No leaves the file as it was, with no sound and no box
+// after it.
+TEST_F(Windows, TextThatLooksConvertedAlreadyIsLeftAloneOnNo) {
+    const TempDir dir;
+    const std::string name = dir / "prog.txt";
+    const Bytes fxi = B({'2', 222, 'A', 13, 10}); // a line end without a newline symbol
+    WriteBytes(name, fxi);
+    const SoundRecorder sounds;
+    {
+        const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); },
+                                  Answer(name, "looks like FXI text already", [](QMessageBox* box) {
+                                      QTest::keyClick(box, Qt::Key_Escape);
+                                  })});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(ReadBytes(name), fxi);
+    EXPECT_EQ(sounds.Asked(), Completes(0));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A drag of files from a file manager onto a control, entered and dropped, offering to copy or
@@ -697,14 +723,14 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     EXPECT_EQ(code, EXIT_FAILURE);
 }
 
-// A control looked up by a name that its design lacks, or as another kind of widget, is refused
-// at once instead of crashing later.
-TEST(Controls, ALookUpByAWrongNameOrKindThrows) {
+// A control looked up as another kind of widget than its design makes it, or past the design's
+// end, is refused at once instead of crashing later.
+TEST(Controls, ALookUpOfAnotherKindOrPastTheEndThrows) {
     QWidget window;
     const RenderedForm controls(&window, Form1->Design);
-    EXPECT_NE(controls.Get<QPushButton>("Button7"), nullptr);
-    EXPECT_THROW(controls.Get<QPushButton>("Button8"), std::logic_error);
-    EXPECT_THROW(controls.Get<QPlainTextEdit>("Button1"), std::logic_error);
+    EXPECT_EQ(controls[TForm1::Button7]->objectName(), QStringLiteral("Button7"));
+    EXPECT_THROW(controls[ButtonRef{7}], std::logic_error);
+    EXPECT_THROW(controls[MemoRef{0}], std::logic_error);
 }
 
 TEST_F(Windows, TheWindowsCarryTheProgramIcon) {
@@ -747,6 +773,10 @@ TEST(Terminal, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("[file]"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
+    // Worded as the Windows program's help.
+    EXPECT_TRUE(help.out.contains(
+        QStringLiteral("\nConverts calculator program text between CAT and FXI text.\n")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("  The file the file dialog offers first.\n")));
     const Finished version = RunProgram({QStringLiteral("--version")}, NoDisplay);
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, QStringLiteral("varnel " VARNEL_VERSION "\nLicense " VARNEL_LICENSE
@@ -789,8 +819,10 @@ QString ShownText(InfoWindow* window) {
 TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
     EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("--bogus")}),
               EXIT_FAILURE);
+    // Nothing else is said, also where the session names no folder for runtime files.
     const std::map<QString, QString> offscreen = {
-        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+        {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
     const std::pair<QStringList, QString> cases[] = {
         {{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
          QStringLiteral("varnel: only one file can be given\n")},
@@ -799,7 +831,7 @@ TEST(Terminal, AWrongArgumentIsSaidAndEndsTheProgram) {
     for (const auto& [arguments, said] : cases) {
         const Finished run = RunProgram(arguments, offscreen);
         EXPECT_EQ(run.code, EXIT_FAILURE);
-        EXPECT_TRUE(run.err.endsWith(said)) << run.err.toStdString(); // after any Qt warning
+        EXPECT_EQ(run.err.toStdString(), said.toStdString());
         EXPECT_EQ(run.out, QString());
     }
     // Options run together are answered too.
@@ -956,6 +988,25 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     }
 }
 
+// Where no sound can be played, the event rings the bell and nothing is said on the terminal.
+TEST(Sound, WithoutASoundDeviceNothingIsSaid) {
+    qputenv("CANBERRA_DRIVER", "alsa");
+    qputenv("ALSA_CONFIG_PATH", "/dev/null"); // no device at all
+    const TempDir dir;
+    const std::string said = dir / "said";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    PlayEventSound("complete");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(file);
+    ::close(saved);
+    const Bytes text = ReadBytes(said);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "");
+}
+
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
     Application->ShowWindow(*Form2);
     Application->ShowWindow(*Form6);
@@ -969,6 +1020,14 @@ TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // A home of the run's own: Qt keeps the file dialog's history in the configuration folder.
+    const TempDir home;
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                               "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        qputenv(folder, QByteArray::fromStdString(home / folder));
+        ::mkdir((home / folder).c_str(), 0700);
     }
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);

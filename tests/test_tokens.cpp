@@ -101,9 +101,9 @@ TEST(TokenTable, LookupsGiveTheDocumentedBytes) {
 }
 
 TEST(TokenTable, EveryCodeComesBackFromTheOtherLookup) {
-    for (int i = 0; i < NoOfTokens; i += 2) {
-        const auto cat = static_cast<std::uint8_t>(tokarr[i]);
-        const auto fxi = static_cast<std::uint8_t>(tokarr[i + 1]);
+    for (const auto& [catCode, fxiCode] : Pairs) {
+        const auto cat = static_cast<std::uint8_t>(catCode);
+        const auto fxi = static_cast<std::uint8_t>(fxiCode);
         EXPECT_EQ(CheckFxiCh(CheckCatCh(cat)), cat);
         EXPECT_EQ(CheckCatCh(CheckFxiCh(fxi)), fxi);
     }

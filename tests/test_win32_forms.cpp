@@ -316,7 +316,7 @@ class Unfinished : public FormWindow {
     using FormWindow::FormWindow;
 
   protected:
-    void OnClick(std::string_view /*control*/) override {}
+    void OnClick(std::size_t /*control*/) override {}
 };
 
 TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
@@ -335,7 +335,7 @@ TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
                                           .width = 75,
                                           .height = 25,
                                           .tabOrder = 0,
-                                          .parent = "Panel9"}}};
+                                          .parent = PanelRef{9}}}};
     // Its button's panel is missing.
     EXPECT_THROW({ const Unfinished window(design); }, std::logic_error);
     EXPECT_EQ(::FindWindowW(nullptr, L"Unfinished window"), nullptr);
@@ -825,11 +825,12 @@ TEST_F(Windows, AFailureAtStartUpEndsInTheErrorBox) {
     EXPECT_EQ(code, EXIT_FAILURE);
 }
 
-// A control looked up by a name that its design lacks is refused at once instead of crashing
-// later.
-TEST_F(Windows, ALookUpByANameTheDesignLacksThrows) {
-    EXPECT_EQ(Window1->Control("Button7"), Window1->Button7);
-    EXPECT_THROW(Window1->Control("Button8"), std::logic_error);
+// A control looked up as another kind than its design makes it, or past the design's end, is
+// refused at once instead of crashing later.
+TEST_F(Windows, ALookUpOfAnotherKindOrPastTheEndThrows) {
+    EXPECT_EQ(Window1->Control(TForm1::Button7), Window1->Button7);
+    EXPECT_THROW(Window1->Control(ButtonRef{7}), std::logic_error);
+    EXPECT_THROW(Window1->Control(MemoRef{0}), std::logic_error);
 }
 
 // The buttons of the question box, by their texts.
@@ -1234,8 +1235,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
         const char* begins;
         const char* holds;
     };
-    const Case cases[] = {{"--help", "Usage: varnel [file]\n", "--version"},
-                          {"/?", "Usage: varnel [file]\n", "/?, -h, --help"},
+    const Case cases[] = {{"--help", "Usage: varnel [options] [file]\n", "--version"},
+                          {"/?", "Usage: varnel [options] [file]\n", "/?, -h, --help"},
                           {"--version", "varnel ", "License MIT"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -1246,6 +1247,12 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
         EXPECT_FALSE(answer.formWindow);
         EXPECT_EQ(answer.status, 0U);
     }
+    // Worded as the Linux program's help.
+    const std::string help = AnswerTo("-h").text;
+    EXPECT_NE(help.find("\nConverts calculator program text between CAT and FXI text.\n"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\tThe file the file dialog offers first."), std::string::npos) << help;
 }
 
 } // namespace

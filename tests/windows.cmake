@@ -95,12 +95,17 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
   endif()
   list(JOIN installed "\\;" installed_arg)
   foreach(case IN ITEMS "everything;InstallsSilentlyAndTheUninstallerRemovesEverything"
-                        "place;KeepsTheFolderItWasInstalledInAndAPathEntryItDidNotAdd")
+                        "place;KeepsTheFolderItWasInstalledInAndAPathEntryItDidNotAdd"
+                        "move;InstalledInAnotherFolderRemovesTheOldCopyAndItsPathEntry"
+                        "user;InstallsForTheCurrentUserAloneAndMovesToAllUsers"
+                        "downgrade;ReplacesANewerVersionOnlyWhenAllowed")
     list(GET case 0 name)
     list(GET case 1 test)
+    set(prefix ${CMAKE_BINARY_DIR}/wine-installer-${name})
     add_test(NAME Installer.${test}
-             COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
-                     -DPREFIX=${CMAKE_BINARY_DIR}/wine-installer-${name} -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/own_wine.sh ${prefix}
+                     ${CMAKE_COMMAND} -DWINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                     -DPREFIX=${prefix} -DSETUP=${PROJECT_BINARY_DIR}/dist/varnel-setup.exe
                      -DVERSION=${PROJECT_VERSION} -DINSTALLED=${installed_arg}
                      -DSHORTCUT=$<TARGET_EXISTS:varnel> -DSTRINGS=${VARNEL_STRINGS}
                      -DOBJDUMP=${CMAKE_OBJDUMP} -DZIP=${PROJECT_BINARY_DIR}/dist/varnel-portable.zip
@@ -112,7 +117,7 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
   if(TARGET varnel)
     add_test(NAME Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
-                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_running.sh
+                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_running.sh ${PROJECT_VERSION}
                      ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
                      ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-running)
     set_tests_properties(Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile PROPERTIES

@@ -1,6 +1,8 @@
 # Sourced by the scripts that drive Windows programs under Wine on an X display, once they have
 # set name (for their messages) and test_child: a scratch folder $work, removed at the end with
-# the processes in $app and $holder, fail, window, ended, and a second program that holds a file open.
+# the processes in $app and $holder, fail, window, gone, keys, ended, and a second program that holds a
+# file open. A script that sets wine_prefix has a Wine prefix of its own, whose Wine ends with it,
+# however it ends.
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
   exit 77
@@ -8,7 +10,8 @@ command -v xdotool >/dev/null || {
 work=$(mktemp -d)
 app=
 holder=
-trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"
+  [ -z "${wine_prefix:-}" ] || WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true' EXIT
 
 fail() {
   echo "$name: $*" >&2
@@ -23,6 +26,23 @@ window() {
     sleep 0.05
   done
   fail "no window \"$1\""
+}
+
+# Waits until no window with that caption is shown.
+gone() {
+  for _ in $(seq 600); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "the window \"$1\" stayed"
+}
+
+# Keys for the window with that caption; Wine takes them once it has the focus.
+keys() {
+  id=$(window "$1")
+  shift
+  xdotool windowfocus --sync "$id"
+  xdotool key --delay 50 "$@"
 }
 
 # Waits until the program in $app has ended; what names it in the failure.

@@ -9,12 +9,15 @@
 
 namespace {
 
-constexpr char Help[] = "Usage: varnel [file]\n"
-                        "\n" VARNEL_DESCRIPTION ".\n"
-                        "The file dialog offers the given file first.\n"
+// Worded as the Linux program's help.
+constexpr char Help[] = "Usage: varnel [options] [file]\n" VARNEL_DESCRIPTION ".\n"
                         "\n"
-                        "/?, -h, --help\tShows this help.\n"
-                        "-v, --version\tShows the version and the licence.";
+                        "Options:\n"
+                        "  /?, -h, --help\tDisplays help on commandline options.\n"
+                        "  -v, --version\tDisplays version information.\n"
+                        "\n"
+                        "Arguments:\n"
+                        "  file\t" VARNEL_FILE_HELP;
 
 constexpr char Version[] = "varnel " VARNEL_VERSION "\n"
                            "License " VARNEL_LICENSE ": " VARNEL_LICENSE_TERMS;

@@ -21,7 +21,7 @@ constexpr OptionFlag OptionFlags[] = {
 // "Name\0patterns\0...\0": each choice's name and its patterns separated by ";".
 std::wstring FilterOf(const TOpenDialog& design) {
     std::wstring filter;
-    for (const FilterChoice& choice : design.Choices()) {
+    for (const FilterChoice& choice : design.Filter) {
         filter += Widen(choice.name);
         filter += L'\0';
         for (std::size_t i = 0; i < choice.patterns.size(); ++i) {

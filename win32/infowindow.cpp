@@ -25,12 +25,13 @@ std::wstring WithLineEnds(const std::string& text) {
 // its own.
 InfoWindow::InfoWindow(TInfoForm& form)
     : FormWindow(form.Design, Application->MainForm()->Handle()), Form(form),
-      Panel1(Control("Panel1")), Button1(Control("Button1")), Memo1(Control("Memo1")) {
+      Panel1(Control(TInfoForm::Panel1)), Button1(Control(TInfoForm::Button1)),
+      Memo1(Control(TInfoForm::Memo1)) {
     ::SetWindowTextW(Memo1, WithLineEnds(form.Text()).c_str());
 }
 
-void InfoWindow::OnClick(std::string_view control) {
-    if (control == "Button1") {
+void InfoWindow::OnClick(std::size_t control) {
+    if (control == TInfoForm::Button1.index) {
         Application->Run([this] { Form.Button1Click(); });
     }
 }

@@ -17,5 +17,5 @@ class InfoWindow : public FormWindow {
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnClick(std::string_view control) override;
+    void OnClick(std::size_t control) override;
 };

@@ -51,9 +51,10 @@ LRESULT CALLBACK MenuKeys(HWND control, UINT message, WPARAM wParam, LPARAM lPar
 } // namespace
 
 MainWindow::MainWindow(TForm1& form)
-    : FormWindow(form.Design), Form(form), Button1(Control("Button1")), Button2(Control("Button2")),
-      Button3(Control("Button3")), Button4(Control("Button4")), Button5(Control("Button5")),
-      Button6(Control("Button6")), Button7(Control("Button7")) {
+    : FormWindow(form.Design), Form(form), Button1(Control(TForm1::Button1)),
+      Button2(Control(TForm1::Button2)), Button3(Control(TForm1::Button3)),
+      Button4(Control(TForm1::Button4)), Button5(Control(TForm1::Button5)),
+      Button6(Control(TForm1::Button6)), Button7(Control(TForm1::Button7)) {
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
         const HWND button = Control(event.control);
         ::DragAcceptFiles(button, TRUE);
@@ -66,7 +67,7 @@ MainWindow::MainWindow(TForm1& form)
     ToolTips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(ToolTips, TTM_SETMAXTIPWIDTH, 0, Scaled(320, Dpi()));
+    ::SendMessageW(ToolTips, TTM_SETMAXTIPWIDTH, 0, Scaled(320, int(Dpi())));
     for (const TForm1::Hint& hint : TForm1::Hints) {
         std::wstring text = Widen(hint.text);
         TTTOOLINFOW tool{};
@@ -114,9 +115,9 @@ bool MainWindow::ShowMenu(LPARAM lParam) {
     return true;
 }
 
-void MainWindow::OnClick(std::string_view control) {
+void MainWindow::OnClick(std::size_t control) {
     for (const TForm1::ClickEvent& event : TForm1::OnClick) {
-        if (event.control == control) {
+        if (event.control.index == control) {
             Application->Run([&] { (Form.*event.handler)(); });
         }
     }

@@ -27,7 +27,7 @@ class MainWindow : public FormWindow {
 
   protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnClick(std::string_view control) override;
+    void OnClick(std::size_t control) override;
 
   private:
     void Drop(HWND button, HDROP drop);

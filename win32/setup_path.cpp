@@ -1,9 +1,10 @@
-// The installer's helper for the system PATH, which NSIS strings (1024 characters) cannot hold
-// whole:
-//   setup_path add FOLDER     appends FOLDER unless an entry names it already
-//   setup_path remove FOLDER  takes the first entry that names FOLDER out again
-// Exit status: 0 when PATH was changed, 1 when there was nothing to change, 2 on failure, which
-// leaves PATH as it was. A change is announced to the running programs (WM_SETTINGCHANGE).
+// The installer's helper for the PATH, which NSIS strings (1024 characters) cannot hold whole:
+//   setup_path add system|user FOLDER     appends FOLDER unless an entry names it already
+//   setup_path remove system|user FOLDER  takes the first entry that names FOLDER out again
+// system is the PATH of every user, user the one the current user's own programs add to it; a
+// PATH left empty is taken out. Exit status: 0 when PATH was changed, 1 when there was
+// nothing to change, 2 on failure, which leaves PATH as it was. A change is announced to the
+// running programs (WM_SETTINGCHANGE).
 #include <windows.h>
 
 #include <cstddef>
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr wchar_t EnvironmentKey[] =
+constexpr wchar_t SystemEnvironmentKey[] =
     L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr wchar_t UserEnvironmentKey[] = L"Environment";
 constexpr wchar_t PathValue[] = L"Path";
 
 // An entry names the folder whatever its case and a final backslash.
@@ -52,9 +54,11 @@ std::vector<Entry> EntriesOf(const std::wstring& path) {
 
 class Key {
   public:
-    Key() {
-        ok_ = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, EnvironmentKey, 0,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) == ERROR_SUCCESS;
+    explicit Key(bool system) {
+        ok_ = ::RegCreateKeyExW(system ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                                system ? SystemEnvironmentKey : UserEnvironmentKey, 0, nullptr, 0,
+                                KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                                nullptr) == ERROR_SUCCESS;
     }
     ~Key() {
         if (ok_) {
@@ -98,6 +102,10 @@ class Key {
     }
 
     bool Write(const std::wstring& path, DWORD type) const {
+        if (path.empty()) {
+            const LONG result = ::RegDeleteValueW(key_, PathValue);
+            return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+        }
         return ::RegSetValueExW(key_, PathValue, 0, type,
                                 reinterpret_cast<const BYTE*>(path.c_str()),
                                 DWORD((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
@@ -138,12 +146,13 @@ std::wstring Removed(const std::wstring& path, const std::wstring& folder) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3 || (std::wcscmp(argv[1], L"add") != 0 && std::wcscmp(argv[1], L"remove") != 0) ||
-        *argv[2] == L'\0') {
+    if (argc != 4 || (std::wcscmp(argv[1], L"add") != 0 && std::wcscmp(argv[1], L"remove") != 0) ||
+        (std::wcscmp(argv[2], L"system") != 0 && std::wcscmp(argv[2], L"user") != 0) ||
+        *argv[3] == L'\0') {
         return 2;
     }
-    const std::wstring folder = argv[2];
-    const Key key;
+    const std::wstring folder = argv[3];
+    const Key key(std::wcscmp(argv[2], L"system") == 0);
     std::wstring path;
     DWORD type = REG_EXPAND_SZ;
     if (!key.Read(path, type)) {

@@ -80,16 +80,12 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 HFONT MakeFont(const FontDesign& font, UINT dpi) {
     const DWORD pitch = font.family == FixedPitchFont.family ? FIXED_PITCH | FF_MODERN
                                                              : DEFAULT_PITCH | FF_DONTCARE;
-    return ::CreateFontW(-Scaled(font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    return ::CreateFontW(-Scaled(font.height, int(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                          pitch, Widen(font.family).c_str());
 }
 
 } // namespace
-
-int Scaled(int designPixels, UINT dpi) {
-    return ::MulDiv(designPixels, int(dpi), DesignPixelsPerInch);
-}
 
 std::string TextOf(HWND window) {
     std::wstring text(std::size_t(::GetWindowTextLengthW(window)) + 1, L'\0');
@@ -140,27 +136,24 @@ FormWindow::FormWindow(const FormDesign& design, HWND owner) : design_(design) {
     for (const ControlDesign& control : design.controls) {
         controls_.push_back({&control, Make(control), nullptr});
     }
-    SetTabOrder();
 
     // The design's place and size at the resolution of the monitor the window is on.
     const UINT dpi = ::GetDpiForWindow(made);
+    const FormLayout layout = LayOut(design, int(dpi));
+    // Tab goes through each parent's controls in their order from the top.
+    for (const std::size_t i : layout.tabOrder) {
+        ::SetWindowPos(controls_[i].window, HWND_BOTTOM, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     ApplyDpi(dpi);
-    RECT outer{0, 0, Scaled(design.ClientWidth(), dpi), Scaled(design.ClientHeight(), dpi)};
+    RECT outer{0, 0, layout.width, layout.height};
     ::AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, dpi);
-    ::SetWindowPos(made, nullptr, Scaled(design.left, dpi), Scaled(design.top, dpi),
-                   outer.right - outer.left, outer.bottom - outer.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(made, nullptr, layout.left, layout.top, outer.right - outer.left,
+                   outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = ::GetNextDlgTabItem(made, nullptr, FALSE);
 }
 
 FormWindow::~FormWindow() = default;
-
-HWND FormWindow::Control(std::string_view name) const {
-    const ControlDesign* control = &design_.Control(name); // throws for a name it lacks
-    const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [&](const Made& made) { return made.design == control; });
-    return found != controls_.end() ? found->window : nullptr;
-}
 
 FormWindow* FormWindow::Of(HWND hwnd) {
     const HWND root = hwnd != nullptr ? ::GetAncestor(hwnd, GA_ROOT) : nullptr;
@@ -181,7 +174,7 @@ void FormWindow::Hide() {
 }
 
 HWND FormWindow::Make(const ControlDesign& control) {
-    const HWND parent = control.parent.empty() ? window_.get() : Control(control.parent);
+    const HWND parent = control.parent ? Control(*control.parent) : window_.get();
     const wchar_t* windowClass = L"BUTTON";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
@@ -221,22 +214,6 @@ HWND FormWindow::Make(const ControlDesign& control) {
     return made;
 }
 
-// Tab goes through the controls of each parent by their tab order, which is their order from
-// the top.
-void FormWindow::SetTabOrder() {
-    std::vector<const Made*> order;
-    for (const Made& made : controls_) {
-        order.push_back(&made);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Made* a, const Made* b) {
-        return a->design->tabOrder < b->design->tabOrder;
-    });
-    for (const Made* made : order) {
-        ::SetWindowPos(made->window, HWND_BOTTOM, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-}
-
 // The fonts, places and sizes of the controls for the resolution dpi.
 void FormWindow::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
@@ -249,31 +226,19 @@ void FormWindow::ApplyDpi(UINT dpi) {
         ::SendMessageW(made.window, WM_SETFONT,
                        reinterpret_cast<WPARAM>(font ? font.get() : windowFont.get()), TRUE);
         replaced.push_back(std::exchange(made.font, std::move(font)));
-        ::SetWindowPos(made.window, nullptr, Scaled(control.left, dpi), Scaled(control.top, dpi),
-                       Scaled(control.width, dpi), Scaled(control.height, dpi),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
     }
     replaced.push_back(std::exchange(font_, std::move(windowFont)));
     Arrange();
 }
 
-// The window's own controls aligned to its bottom edge, or to the room the others leave.
+// Every control where the layout for the window's present inside puts it.
 void FormWindow::Arrange() {
-    RECT room;
-    ::GetClientRect(window_.get(), &room);
-    for (const Made& made : controls_) {
-        if (made.design->parent.empty() && made.design->align == Align::Bottom) {
-            const int height = Scaled(made.design->height, dpi_);
-            ::MoveWindow(made.window, room.left, room.bottom - height, room.right - room.left,
-                         height, TRUE);
-            room.bottom -= height;
-        }
-    }
-    for (const Made& made : controls_) {
-        if (made.design->parent.empty() && made.design->align == Align::Client) {
-            ::MoveWindow(made.window, room.left, room.top, room.right - room.left,
-                         std::max(0L, room.bottom - room.top), TRUE);
-        }
+    RECT inside;
+    ::GetClientRect(window_.get(), &inside);
+    const FormLayout layout = LayOut(design_, int(dpi_), inside.right, inside.bottom);
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const Rect& place = layout.controls[i];
+        ::MoveWindow(controls_[i].window, place.left, place.top, place.width, place.height, TRUE);
     }
 }
 
@@ -302,7 +267,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) == BN_CLICKED) {
             const int index = int(LOWORD(wParam)) - FirstControlId;
             if (index >= 0 && index < int(controls_.size())) {
-                OnClick(controls_[std::size_t(index)].design->name);
+                OnClick(std::size_t(index));
                 return 0;
             }
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "design.h"
+#include "layout.h"
 
 #include <memory>
 #include <string>
@@ -13,9 +14,6 @@
 #include <type_traits>
 #include <vector>
 #include <windows.h>
-
-// A size laid out at 120 pixels per inch, in pixels at dpi.
-int Scaled(int designPixels, UINT dpi);
 
 // The text of a window or control, as UTF-8.
 std::string TextOf(HWND window);
@@ -34,8 +32,11 @@ class FormWindow {
     HWND Handle() const { return window_.get(); }
     UINT Dpi() const { return dpi_; }
 
-    // The control of that name; a name that the design lacks throws std::logic_error.
-    HWND Control(std::string_view name) const;
+    // The control that ref names.
+    template <ControlKind Kind> HWND Control(ControlRef<Kind> ref) const {
+        design_.Control(ref); // throws for a control of another kind
+        return controls_[ref.index].window;
+    }
 
     // The window of the program that hwnd belongs to, or none.
     static FormWindow* Of(HWND hwnd);
@@ -47,15 +48,14 @@ class FormWindow {
   protected:
     // The window's own handling of a message; the default is DefWindowProcW's.
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // A click of the named control.
-    virtual void OnClick(std::string_view control) = 0;
+    // A click of the control at that place in the design.
+    virtual void OnClick(std::size_t control) = 0;
 
   private:
     static ATOM Class();
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     HWND Make(const ControlDesign& control);
-    void SetTabOrder();
     void ApplyDpi(UINT dpi);
     void Arrange();
 

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Runs a test that starts Wine in a prefix of its own, and ends that Wine once the test has ended,
+# however it ended: own_wine.sh PREFIX COMMAND [ARG]...
+prefix=$1
+shift
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+"$@"
