@@ -267,47 +267,32 @@ bool Utf8Check::End() {
 }
 
 bool IsUtf8Plain(const std::uint8_t* p, std::size_t n) {
-    // The table of well-formed byte sequences: by lead byte, the range of the second byte and the
-    // number of bytes after the lead.
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned b = p[i];
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        std::size_t more = 0;
-        if (b <= 0x7F) {
-            more = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b == 0xE0) {
-            more = 2;
-            low = 0xA0;
-        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-            more = 2;
-        } else if (b == 0xED) {
-            more = 2;
-            high = 0x9F;
-        } else if (b == 0xF0) {
-            more = 3;
-            low = 0x90;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            more = 3;
-        } else if (b == 0xF4) {
-            more = 3;
-            high = 0x8F;
-        } else {
+    // The table of well-formed byte sequences: by range of lead bytes, the range of the second
+    // byte and the number of bytes after the lead; every later byte is 80 to BF.
+    struct Row {
+        unsigned leadFrom, leadTo, low, high;
+        std::size_t more;
+    };
+    constexpr Row Rows[] = {
+        {0x00, 0x7F, 0x80, 0xBF, 0}, {0xC2, 0xDF, 0x80, 0xBF, 1}, {0xE0, 0xE0, 0xA0, 0xBF, 2},
+        {0xE1, 0xEC, 0x80, 0xBF, 2}, {0xED, 0xED, 0x80, 0x9F, 2}, {0xEE, 0xEF, 0x80, 0xBF, 2},
+        {0xF0, 0xF0, 0x90, 0xBF, 3}, {0xF1, 0xF3, 0x80, 0xBF, 3}, {0xF4, 0xF4, 0x80, 0x8F, 3},
+    };
+    for (std::size_t i = 0; i < n;) {
+        const Row* row = std::find_if(std::begin(Rows), std::end(Rows), [&](const Row& r) {
+            return p[i] >= r.leadFrom && p[i] <= r.leadTo;
+        });
+        if (row == std::end(Rows) || n - i <= row->more) {
             return false;
         }
-        if (n - i <= more) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= more; ++k) {
-            const unsigned c = p[i + k];
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
+        for (std::size_t k = 1; k <= row->more; ++k) {
+            const unsigned low = k == 1 ? row->low : 0x80;
+            const unsigned high = k == 1 ? row->high : 0xBF;
+            if (p[i + k] < low || p[i + k] > high) {
                 return false;
             }
         }
-        i += more + 1;
+        i += row->more + 1;
     }
     return true;
 }
