@@ -33,9 +33,12 @@ std::vector<std::uint8_t> ProgramText(bool cat) {
     return text;
 }
 
-// Picks the kind of loop given as the benchmark's argument; false where it cannot run.
+// Picks the kind of loop given as the benchmark's argument and names it; false where it cannot
+// run.
 bool UseLoopsOf(benchmark::State& state) {
-    if (!UseLoops(static_cast<Loops>(state.range(0)))) {
+    const auto loops = static_cast<Loops>(state.range(0));
+    state.SetLabel(NameOf(loops));
+    if (!UseLoops(loops)) {
         state.SkipWithError("this processor cannot run these loops");
         return false;
     }
@@ -79,9 +82,10 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The argument is the kind of loop: 0 plain, 1 AVX2.
-BENCHMARK(CatToFxi)->DenseRange(0, 1)->ArgName("loops");
-BENCHMARK(FxiToCat)->DenseRange(0, 1)->ArgName("loops");
+// The argument is the kind of loop, as a number; the label names it.
+constexpr int LastLoops = static_cast<int>(std::size(AllLoops)) - 1;
+BENCHMARK(CatToFxi)->DenseRange(0, LastLoops)->ArgName("loops");
+BENCHMARK(FxiToCat)->DenseRange(0, LastLoops)->ArgName("loops");
 BENCHMARK(Memcpy);
 
 } // namespace

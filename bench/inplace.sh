@@ -4,12 +4,14 @@
 # rewriting the file durably: "dd bs=64k conv=fsync" to a temporary file, "mv" and a sync of the
 # folder, and bench/durable_copy, a static C program that does the same in one process. Prints the
 # median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB. Then
-# many files of 4 KiB in one command (2000, and 10 000 in files per second), alternating with
-# durable_copy given the same files, which rewrites each durably in turn in one process (and with
-# the reference build's cat2fxi). Then converts 256 MiB of the program saved as UTF-8 and as
-# UTF-16, each alternating with the same program as single-byte text, and prints the ratio of the
-# two times. Last, the filter told to tell the encoding (--encoding=auto) on a file, alternating
-# with the plain filter on the same file, and its peak memory on a pipe of 16 MiB and of 1 KiB.
+# many files of 4 KiB in one command (2000, 10 000 and 20 000, in files per second, and what a file
+# costs among 20 000 against among 2000), alternating with durable_copy given the same files, which
+# rewrites each durably in turn in one process (and with the reference build's cat2fxi). Then the
+# byte loops in memory, one line for each kind the processor runs, with memcpy. Then converts
+# 256 MiB of the program saved as UTF-8 and as UTF-16, each alternating with the same program as
+# single-byte text, and prints the ratio of the two times. Last, the filter told to tell the
+# encoding (--encoding=auto) on a file, alternating with the plain filter on the same file, and
+# its peak memory on a pipe of 16 MiB and of 1 KiB.
 # Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
@@ -117,7 +119,8 @@ many_seconds() { # count, command...
   echo "$end - $start" | bc -l
 }
 batch_runs=${VARNEL_BENCH_BATCH_RUNS:-5}
-for count in 2000 10000; do
+declare -A per_file
+for count in 2000 10000 20000; do
   ours=() copy=() ref=()
   for ((i = 0; i < batch_runs; i++)); do
     ours+=("$(many_seconds $count "$build/cli/cat2fxi")")
@@ -137,7 +140,27 @@ for count in 2000 10000; do
       "$(echo "$count / $r" | bc -l)" "$(echo "$o / $r" | bc -l)")
   fi
   echo "$line, medians of $batch_runs"
+  per_file[$count]=$(echo "$o / $count" | bc -l)
 done
+printf 'cat2fxi a file among 20000: %.1f us, among 2000: %.1f us (ratio %.3f)\n' \
+  "$(echo "${per_file[20000]} * 1000000" | bc -l)" "$(echo "${per_file[2000]} * 1000000" | bc -l)" \
+  "$(echo "${per_file[20000]} / ${per_file[2000]}" | bc -l)"
+
+# The byte loops in memory: GB/s of each kind, in each direction, and of memcpy.
+"$build/bench/bench_loops" --benchmark_format=json --benchmark_min_time=0.5 \
+  >"$work/loops.json" 2>/dev/null
+python3 - "$work/loops.json" <<'PY'
+import json, sys
+speed = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if "error_occurred" not in b:
+        speed[b["name"].split("/")[0], b.get("label", "")] = b["bytes_per_second"] / 1e9
+memcpy = speed["Memcpy", ""]
+for name, kind in speed:
+    if name == "CatToFxi":
+        print(f"loops {kind:10}: CAT to FXI {speed[name, kind]:.2f} GB/s,",
+              f"FXI to CAT {speed['FxiToCat', kind]:.2f} GB/s; memcpy {memcpy:.2f} GB/s")
+PY
 
 # The program as an editor saves it in UTF-8 (the bytes that Windows-1252 leaves undefined as
 # U+0080 to U+009F), 256 MiB of whole lines, the same lines in UTF-16 with a mark, and as
@@ -202,5 +225,6 @@ echo "cat2fxi --encoding=auto peak memory on a pipe: $big KiB for 16 MiB, $small
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \
   "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s;" \
+  "a file among 20 000 at most 1.15 x one among 2000;" \
   "UTF-8 at most 1.2 x and UTF-16 at most 1.3 x single-byte text; the filter with" \
   "--encoding=auto at most 1.3 x the plain one, its memory on a pipe flat"

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,7 +156,7 @@ int Answered(const Names& names) {
 
 // The files met so far, by the keys they had before and have after, with the names they were
 // given by and whether they were converted: a file named twice, through a link, is converted
-// once.
+// once. Looked up by a hash of device and index, so that many files cost each the same.
 class SeenFiles {
   public:
     struct Seen {
@@ -163,25 +164,22 @@ class SeenFiles {
         bool converted = false;
     };
     const Seen* Find(const std::optional<FileKey>& key) const {
-        const auto found = std::find_if(seen_.begin(), seen_.end(),
-                                        [&](const auto& entry) { return entry.first == key; });
-        return key && found != seen_.end() ? &found->second : nullptr;
+        const auto found = key ? seen_.find(*key) : seen_.end();
+        return found != seen_.end() ? &found->second : nullptr;
     }
     void Add(const std::optional<FileKey>& key, const Seen& seen) {
-        if (!key) {
-            return;
-        }
-        const auto found = std::find_if(seen_.begin(), seen_.end(),
-                                        [&](const auto& entry) { return entry.first == *key; });
-        if (found != seen_.end()) {
-            found->second = seen;
-        } else {
-            seen_.emplace_back(*key, seen);
+        if (key) {
+            seen_.insert_or_assign(*key, seen);
         }
     }
 
   private:
-    std::vector<std::pair<FileKey, Seen>> seen_;
+    struct Hash {
+        std::size_t operator()(const FileKey& key) const {
+            return std::hash<std::uint64_t>()(key.device * 0x9E3779B97F4A7C15 ^ key.index);
+        }
+    };
+    std::unordered_map<FileKey, Seen, Hash> seen_;
 };
 
 // Tells what the converted file could not keep of the file it replaced; it is converted all the
@@ -203,10 +201,11 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
 // its place among the others.
 class GroupedConversion {
   public:
-    // A group holds at most this many files, two open files each, well under the usual limit of
-    // 1024, and no more once its files hold this many bytes: little waits unwritten at a time.
-    static constexpr std::size_t GroupFiles = 128;
-    static constexpr std::uint64_t GroupBytes = std::uint64_t{8} << 20;
+    // A group holds at most this many files, two open files each, under the usual limit of 1024,
+    // and no more once its files hold this many bytes: little waits unwritten at a time. Larger
+    // groups measured no faster.
+    static constexpr std::size_t GroupFiles = 384;
+    static constexpr std::uint64_t GroupBytes = std::uint64_t{32} << 20;
 
     GroupedConversion(Direction direction, const Names& names, bool force,
                       const TextReading& reading)

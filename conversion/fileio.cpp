@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 EInOutError LeftoverTemporaryError(const std::string& temporary) {
@@ -24,6 +25,22 @@ EInOutError ForeignTemporaryError(const std::string& temporary) {
     return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + temporary +
                                       " is not the file this conversion wrote, so nothing was "
                                       "put in place");
+}
+
+namespace {
+ReplacedFileHook::Take replacedFileHook;
+} // namespace
+
+ReplacedFileHook::ReplacedFileHook(Take take)
+    : previous_(std::exchange(replacedFileHook, std::move(take))) {}
+
+ReplacedFileHook::~ReplacedFileHook() {
+    replacedFileHook = std::move(previous_);
+}
+
+bool ReplacedFileHook::Taken(const std::string& replaced, const std::string& name,
+                             const FileKey& key) {
+    return replacedFileHook && replacedFileHook(replaced, name, key);
 }
 
 extern "C" [[gnu::weak]] void VarnelFileStep(const char* step);

@@ -54,6 +54,28 @@ struct FileKey {
 // The key of the file that name refers to, through links; none if it cannot be looked up.
 std::optional<FileKey> KeyOf(const std::string& name);
 
+// What becomes of the file that a conversion replaced, once the converted file has its name: it
+// stands under replaced then (the temporary name, or a name of the conversion's own on Windows)
+// and is the file key; name is its own name. A hook that takes it elsewhere returns true (the
+// window program moves it to the desktop's trash); without one, or where it returns false, its
+// name is removed. Set for as long as a ReplacedFileHook object lives, which puts back the hook
+// before it.
+class ReplacedFileHook {
+  public:
+    using Take = std::function<bool(const std::string& replaced, const std::string& name,
+                                    const FileKey& key)>;
+    explicit ReplacedFileHook(Take take);
+    ~ReplacedFileHook();
+    ReplacedFileHook(const ReplacedFileHook&) = delete;
+    ReplacedFileHook& operator=(const ReplacedFileHook&) = delete;
+
+    // True when the hook set took the file.
+    static bool Taken(const std::string& replaced, const std::string& name, const FileKey& key);
+
+  private:
+    Take previous_;
+};
+
 // Marks a step of the file layer at which another program could act between two of its calls. A
 // test stands in there for that program by defining VarnelFileStep; no program defines it.
 void FileLayerStep(const char* step);

@@ -502,7 +502,9 @@ void TemporaryFile::Rename(InputFile& input) {
             } else {
                 input.file() = File();
             }
-            ::unlink(name_.c_str());
+            if (!ReplacedFileHook::Taken(name_, input.Name(), input.State().key)) {
+                ::unlink(name_.c_str());
+            }
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system that cannot swap two names: checked just before, then renamed.
             Check(::rename(name_.c_str(), input.Name().c_str()));

@@ -476,7 +476,9 @@ void TemporaryFile::Rename(InputFile& input) {
                 err = ::GetLastError();
             } else if (KeyOf(input.Name()) == key_) {
                 done_ = true;
-                RemoveIfItIs(backup, original);
+                if (!ReplacedFileHook::Taken(backup, input.Name(), original)) {
+                    RemoveIfItIs(backup, original);
+                }
                 return;
             } else if (KeyOf(input.Name()) && !MoveTo(input.Name(), name_)) {
                 // Another program's file, which cannot go back under the temporary name it was

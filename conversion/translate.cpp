@@ -46,8 +46,40 @@ std::size_t FxiToCatBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return written;
 }
 
+using CatToFxiStep = BlockProgress (*)(const std::uint8_t*, std::size_t, std::uint8_t*);
+using FxiToCatStep = BlockProgress (*)(const std::uint8_t*, std::size_t, std::uint8_t*,
+                                       FxiToCatState&);
+
+// The vector loops of a kind, which leave the rest of a block to the plain loops; none for the
+// plain kind, and none where this build has no vector loops.
+struct VectorLoops {
+    const char* name;
+    bool (*canRun)();
+    CatToFxiStep catToFxi;
+    FxiToCatStep fxiToCat;
+};
+
+const VectorLoops& Of(Loops loops) {
+    static constexpr VectorLoops kinds[] = {
+        {"plain", nullptr, nullptr, nullptr},
+#if VARNEL_VECTOR_LOOPS
+        {"avx2", HaveAvx2Loops, CatToFxiAvx2, FxiToCatAvx2},
+        {"avx512vbmi", HaveAvx512VbmiLoops, CatToFxiAvx512Vbmi, FxiToCatAvx512Vbmi},
+#else
+        {"avx2", nullptr, nullptr, nullptr},
+        {"avx512vbmi", nullptr, nullptr, nullptr},
+#endif
+    };
+    return kinds[static_cast<int>(loops)];
+}
+
 Loops Fastest() {
-    return CanRun(Loops::Avx2) ? Loops::Avx2 : Loops::Plain;
+    for (const Loops loops : AllLoops) {
+        if (CanRun(loops)) {
+            return loops;
+        }
+    }
+    return Loops::Plain;
 }
 
 // Found out on first use, so that starting a program costs nothing.
@@ -58,17 +90,13 @@ Loops& Active() {
 
 } // namespace
 
+const char* NameOf(Loops loops) {
+    return Of(loops).name;
+}
+
 bool CanRun(Loops loops) {
-    switch (loops) {
-    case Loops::Plain:
-        return true;
-#if VARNEL_VECTOR_LOOPS
-    case Loops::Avx2:
-        return HaveAvx2Loops();
-#endif
-    default:
-        return false;
-    }
+    const VectorLoops& kind = Of(loops);
+    return loops == Loops::Plain || (kind.canRun != nullptr && kind.canRun());
 }
 
 bool UseLoops(Loops loops) {
@@ -79,32 +107,20 @@ bool UseLoops(Loops loops) {
     return true;
 }
 
+void UseFastestLoops() {
+    Active() = Fastest();
+}
+
 std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-    BlockProgress done;
-#if VARNEL_VECTOR_LOOPS
-    switch (Active()) {
-    case Loops::Avx2:
-        done = CatToFxiAvx2(in, n, out);
-        break;
-    case Loops::Plain:
-        break;
-    }
-#endif
+    const CatToFxiStep step = Of(Active()).catToFxi;
+    const BlockProgress done = step != nullptr ? step(in, n, out) : BlockProgress{};
     return done.written + CatToFxiBytes(in + done.read, n - done.read, out + done.written);
 }
 
 std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                           FxiToCatState& state) {
-    BlockProgress done;
-#if VARNEL_VECTOR_LOOPS
-    switch (Active()) {
-    case Loops::Avx2:
-        done = FxiToCatAvx2(in, n, out, state);
-        break;
-    case Loops::Plain:
-        break;
-    }
-#endif
+    const FxiToCatStep step = Of(Active()).fxiToCat;
+    const BlockProgress done = step != nullptr ? step(in, n, out, state) : BlockProgress{};
     return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);
 }
 

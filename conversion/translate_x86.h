@@ -1,5 +1,5 @@
-// The conversion loops for x86-64 processors: 32 bytes a step with AVX2, with the same results as
-// the plain loops. Each converts the leading whole steps of the input and says how
+// The conversion loops for x86-64 processors: 32 bytes a step with AVX2, 64 with AVX-512, with the
+// same results as the plain loops. Each converts the leading whole steps of the input and says how
 // far it got; the caller finishes the rest byte by byte.
 #pragma once
 
@@ -18,6 +18,13 @@ bool HaveAvx2Loops();
 BlockProgress CatToFxiAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 BlockProgress FxiToCatAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                            FxiToCatState& state);
+
+// True when this processor can run the AVX-512 loops with whole-table lookups (VBMI) and byte
+// compress and expand (VBMI2).
+bool HaveAvx512VbmiLoops();
+BlockProgress CatToFxiAvx512Vbmi(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+BlockProgress FxiToCatAvx512Vbmi(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                                 FxiToCatState& state);
 #else
 #define VARNEL_VECTOR_LOOPS 0
 #endif

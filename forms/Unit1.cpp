@@ -111,33 +111,43 @@ bool TForm1::ConvertAsked(Direction direction, const std::string& file) {
                        {.encoding = EncodingChoice::SingleByte});
 }
 
-// The beep, once the converted file is in place, is the only sign of success.
-void TForm1::BeepIfConverted(bool converted) {
-    if (converted) {
+// The file it replaces goes to the trash, where the undo finds it. The beep, once the converted
+// file is in place, is the only sign of success. A conversion that was refused or failed leaves
+// the last undo as it was.
+void TForm1::ConvertFileOf(Direction direction, const std::string& file) {
+    TrashReplaced trash;
+    if (ConvertAsked(direction, file)) {
+        std::optional<ConversionUndo> undo =
+            trash.taken ? UndoOf(file, std::move(*trash.taken)) : std::nullopt;
+        if (undo) {
+            undo_ = std::move(*undo);
+        } else {
+            undo_ = std::monostate();
+        }
         desktop_.Beep();
     }
 }
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        BeepIfConverted(ConvertAsked(Direction::CatToFxi, OpenDialog1.FileName));
+        ConvertFileOf(Direction::CatToFxi, OpenDialog1.FileName);
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        BeepIfConverted(ConvertAsked(Direction::FxiToCat, OpenDialog1.FileName));
+        ConvertFileOf(Direction::FxiToCat, OpenDialog1.FileName);
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    BeepIfConverted(ConvertAsked(Direction::CatToFxi, file));
+    ConvertFileOf(Direction::CatToFxi, file);
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    BeepIfConverted(ConvertAsked(Direction::FxiToCat, file));
+    ConvertFileOf(Direction::FxiToCat, file);
 }
 
 void TForm1::Button2Click() {
@@ -164,15 +174,21 @@ std::string ClipboardCaption(ButtonRef button) {
 
 std::string ConversionHint(std::string_view from, std::string_view to) {
     return "Convert a text file from " + std::string(from) + " to " + std::string(to) +
-           ": click to pick it, or drop it here; or right click to convert the clipboard";
+           ": click to pick it, or drop it here; or right click to convert the clipboard, or to "
+           "undo the last conversion";
 }
 
 } // namespace
 
-const std::array<TForm1::MenuItem, 2> TForm1::PopupMenu1 = {{
+const std::array<TForm1::MenuItem, 3> TForm1::PopupMenu1 = {{
     {"MenuItem1", ClipboardCaption(Button1), &TForm1::MenuItem1Click},
     {"MenuItem2", ClipboardCaption(Button3), &TForm1::MenuItem2Click},
+    {"MenuItem3", "Undo the last conversion", &TForm1::MenuItem3Click, &TForm1::CanUndo},
 }};
+
+bool TForm1::Enabled(const MenuItem& item) const {
+    return item.enabled == nullptr || (this->*item.enabled)();
+}
 
 const std::array<TForm1::Hint, 2> TForm1::Hints = {{
     {Button1, ConversionHint("CAT text", "FXI text")},
@@ -210,6 +226,25 @@ void TForm1::ConvertClipboard(Direction direction) {
     }
     if (converted) {
         desktop_.SetClipboardText(Utf16LeText(*converted));
+        undo_ = text;
         desktop_.Beep();
     }
+}
+
+bool TForm1::CanUndo() const {
+    return !std::holds_alternative<std::monostate>(undo_);
+}
+
+// One step, the last: once undone, there is nothing more to undo. A file that has changed since
+// stays as it is, and so does what undoes its conversion.
+void TForm1::MenuItem3Click() {
+    if (auto* file = std::get_if<ConversionUndo>(&undo_)) {
+        Undo(*file);
+    } else if (const auto* clipboard = std::get_if<std::u16string>(&undo_)) {
+        desktop_.SetClipboardText(*clipboard);
+    } else {
+        return;
+    }
+    undo_ = std::monostate();
+    desktop_.Beep();
 }

@@ -4,12 +4,14 @@
 #include "desktop.h"
 #include "guard.h"
 #include "opendialog.h"
+#include "undo.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 class TForm1 : public TForm {
   public:
@@ -51,12 +53,18 @@ class TForm1 : public TForm {
     // Shift+F10: its items, top to bottom, and the handler each runs.
     void MenuItem1Click(); // convert the clipboard from CAT text to FXI text
     void MenuItem2Click(); // convert the clipboard from FXI text to CAT text
+    void MenuItem3Click(); // undo the last conversion, of a file or of the clipboard
+    // Whether there is a conversion to undo.
+    bool CanUndo() const;
     struct MenuItem {
         std::string_view name;
         std::string caption;
         void (TForm1::*handler)();
+        bool (TForm1::*enabled)() const = nullptr; // none: always enabled
     };
-    static const std::array<MenuItem, 2> PopupMenu1;
+    static const std::array<MenuItem, 3> PopupMenu1;
+    // Whether the item can be chosen now.
+    bool Enabled(const MenuItem& item) const;
 
     // The tool tips of the controls that have one.
     struct Hint {
@@ -70,10 +78,13 @@ class TForm1 : public TForm {
     // leaves the file as it was.
     ConfirmHook Confirm(const std::string& file, Direction direction);
     bool ConvertAsked(Direction direction, const std::string& file);
-    void BeepIfConverted(bool converted);
+    // Converts the file, asking Confirm; a success beeps and can be undone.
+    void ConvertFileOf(Direction direction, const std::string& file);
     void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;
+    // What undoes the last conversion: that of a file, or the clipboard's old text.
+    std::variant<std::monostate, ConversionUndo, std::u16string> undo_;
 };
 
 // The question asked before a file that does not look like the direction's input is replaced:

@@ -112,8 +112,12 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     }
 }
 
-// The item chosen runs once the menu is closed.
+// The items that cannot be chosen now are greyed; the one chosen runs once the menu is closed.
 void MainWindow::ShowMenu(const QPoint& at) {
+    const QList<QAction*> items = PopupMenu1->actions();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items[i]->setEnabled(Form.Enabled(TForm1::PopupMenu1[std::size_t(i)]));
+    }
     if (const QAction* chosen = PopupMenu1->exec(at)) {
         const auto handler = TForm1::PopupMenu1[chosen->data().value<std::size_t>()].handler;
         Application->Run([&form = Form, handler] { (form.*handler)(); });

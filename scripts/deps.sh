@@ -27,6 +27,8 @@ if [ "${1:-}" = --packages ]; then
   exit 0
 fi
 
+# gvfs, dbus, libglib2.0-bin (--test): the desktop's own view of the trash (`gio list trash://`),
+# which the window tests read the trashed files back through.
 # libqt6svg6: the plugin that draws the program icon. libcanberra-dev, libglib2.0-dev: the
 # desktop's event sounds and the user's setting for them.
 packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation
@@ -37,6 +39,7 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth x11-utils libx11-dev libxdamage-dev bc time
     dpkg-dev file groff-base
     lintian
+    gvfs dbus libglib2.0-bin
   )
 fi
 install_missing "${packages[@]}"

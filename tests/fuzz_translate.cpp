@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes text(data + 1 + count, data + size);
 
     const Bytes expected = Model(direction, text);
-    for (const Loops loops : {Loops::Plain, Loops::Avx2}) {
+    for (const Loops loops : AllLoops) {
         if (!UseLoops(loops)) {
             continue;
         }

@@ -35,6 +35,33 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+Environment::Environment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        old_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+Environment::~Environment() {
+    if (old_) {
+        ::setenv(name_, old_->c_str(), 1);
+    } else {
+        ::unsetenv(name_);
+    }
+}
+
+namespace {
+
+std::string MadeFolder(const std::string& name) {
+    ::mkdir(name.c_str(), 0700);
+    return name;
+}
+
+} // namespace
+
+TestUser::TestUser(const TempDir& dir)
+    : home("HOME", MadeFolder(dir / "home")), data("XDG_DATA_HOME", dir / "data") {}
+
 std::vector<std::string> TempDir::Names() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_)) {

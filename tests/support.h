@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +39,27 @@ Bytes ReadBytes(const std::string& name);
 bool Exists(const std::string& name); // anything at all, a dangling link too
 
 #ifndef _WIN32
+// Sets an environment variable for as long as it lives.
+class Environment {
+  public:
+    Environment(const char* name, const std::string& value);
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A user of the test's own while it lives, whose home (dir/home) and data folder (dir/data, with
+// the home trash) are in dir: the window program's trash is never that of the user running the
+// tests.
+struct TestUser {
+    explicit TestUser(const TempDir& dir);
+    Environment home, data;
+};
+
 // The unprivileged user that permission tests run as when the tests run as root.
 constexpr uid_t NobodyId = 65534;
 #endif

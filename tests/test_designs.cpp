@@ -301,6 +301,15 @@ using Bytes = std::vector<char>;
 void Write(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
+// The code page's characters of bytes, as an editor hands them to the clipboard.
+template <typename Each> std::u16string CharactersOf(const CodePage& page, const Each& bytes) {
+    std::u16string chars;
+    for (const auto byte : bytes) {
+        chars.push_back(char16_t(page.CharOf(std::uint8_t(byte))));
+    }
+    return chars;
+}
+
 Bytes Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -541,13 +550,7 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
 // cannot be converted.
 TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     const CodePage page(SystemCodePage());
-    const auto text = [&](std::initializer_list<int> bytes) {
-        std::u16string chars;
-        for (const int byte : bytes) {
-            chars.push_back(char16_t(page.CharOf(std::uint8_t(byte))));
-        }
-        return chars;
-    };
+    const auto text = [&](std::initializer_list<int> bytes) { return CharactersOf(page, bytes); };
     const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
                                    std::to_string(SystemCodePage()) +
                                    " has no byte for; nothing was converted.";
@@ -590,6 +593,98 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
                                                       : std::vector<std::string>{c.error});
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The context menu's last item undoes the last conversion, of a file (its old text back from the
+// trash) or of the clipboard, once: with a beep, and greyed while there is nothing to undo.
+TEST_F(Designs, TheLastConversionIsUndoneOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-undo-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
+    EXPECT_EQ(undo.caption, "Undo the last conversion");
+    EXPECT_FALSE(form1.Enabled(undo));
+    EXPECT_TRUE(form1.Enabled(TForm1::PopupMenu1.front()));
+    const CodePage page(SystemCodePage());
+    const auto chars = [&](const Bytes& bytes) { return CharactersOf(page, bytes); };
+    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
+    const Bytes fxi = {'2', char(222), 'A', 13, 10};
+    const struct {
+        const char* what;
+        void (TForm1::*convert)();
+        Bytes before, converted;
+        bool clipboard;
+    } cases[] = {
+        {"a file, CAT to FXI", &TForm1::Button1Click, cat, fxi, false},
+        {"a file, FXI to CAT", &TForm1::Button3Click, fxi, cat, false},
+        {"the clipboard, CAT to FXI", &TForm1::MenuItem1Click, cat, fxi, true},
+        {"the clipboard, FXI to CAT", &TForm1::MenuItem2Click, fxi, cat, true},
+    };
+    desktop.choose = file;
+    const auto now = [&](bool clipboard) {
+        return clipboard ? desktop.clipboard : chars(Read(file));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(file, c.before);
+        desktop.clipboard = chars(c.before);
+        desktop.beeps = 0;
+        RunHandler(desktop, [&] { (form1.*c.convert)(); });
+        ASSERT_EQ(now(c.clipboard), chars(c.converted));
+        EXPECT_TRUE(form1.Enabled(undo));
+        RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+        EXPECT_EQ(now(c.clipboard), chars(c.before));
+        EXPECT_EQ(desktop.beeps, 2);
+        // One step only: nothing more to undo.
+        EXPECT_FALSE(form1.Enabled(undo));
+        Write(file, c.converted);
+        desktop.clipboard = chars(c.converted);
+        RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+        EXPECT_EQ(now(c.clipboard), chars(c.converted));
+        EXPECT_EQ(desktop.beeps, 2);
+    }
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+
+    // A conversion answered No, a failed one and a cancelled dialog leave the last undo as it was;
+    // a file changed since its conversion is left as it is.
+    Write(file, cat);
+    form1.Button1Click();
+    ASSERT_EQ(Read(file), fxi);
+    const std::string other = (folder / "other.txt").string();
+    Write(other, fxi);
+    desktop.choose = other;
+    desktop.answer = false;
+    form1.Button1Click();
+    EXPECT_EQ(Read(other), fxi);
+    desktop.clipboard = chars(fxi);
+    form1.MenuItem1Click();
+    EXPECT_EQ(desktop.clipboard, chars(fxi));
+    desktop.choose = (folder / "missing.txt").string();
+    RunHandler(desktop, [&] { form1.Button1Click(); });
+    EXPECT_EQ(desktop.errors.size(), 1U);
+    desktop.choose.clear();
+    form1.Button1Click();
+    const Bytes changed = {'c', 'h', 'a', 'n', 'g'}; // of the same size: its time tells
+    Write(file, changed);
+    desktop.errors.clear();
+    desktop.beeps = 0;
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(desktop.errors,
+              std::vector<std::string>{file + " has changed since it was converted; "
+                                              "its old text is in the trash."});
+    EXPECT_EQ(Read(file), changed);
+    std::filesystem::remove(file); // and one that is gone
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(desktop.errors.back(), desktop.errors.front());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(desktop.beeps, 0);
+    EXPECT_TRUE(form1.Enabled(undo)); // for another try
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -135,6 +135,10 @@ void Cancel(QWidget* modal) {
     QTest::keyClick(modal, Qt::Key_Escape);
 }
 
+std::string TextOf(const Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -889,7 +893,10 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
 // to it and Return; without a caption it closes the menu with Escape.
 class MenuChoice {
   public:
-    MenuChoice(QString caption, bool keyboard) : caption_(std::move(caption)), keyboard_(keyboard) {
+    // With enabled, says whether the item could be chosen; one that cannot is not, and Escape
+    // closes the menu.
+    MenuChoice(QString caption, bool keyboard, bool* enabled = nullptr)
+        : caption_(std::move(caption)), keyboard_(keyboard), enabled_(enabled) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
     }
@@ -910,9 +917,14 @@ class MenuChoice {
         const QList<QAction*> items = menu->actions();
         const auto item = std::find_if(items.begin(), items.end(),
                                        [&](const QAction* a) { return a->text() == caption_; });
+        if (item != items.end() && enabled_ != nullptr) {
+            *enabled_ = (*item)->isEnabled();
+        }
         if (item == items.end()) {
             ADD_FAILURE() << "no item " << caption_.toStdString();
             menu->close();
+        } else if (!(*item)->isEnabled()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
         } else if (keyboard_) {
             for (auto at = items.begin(); at <= item; ++at) {
                 QTest::keyClick(menu, Qt::Key_Down);
@@ -925,6 +937,7 @@ class MenuChoice {
 
     QString caption_;
     bool keyboard_;
+    bool* enabled_;
     bool done_ = false;
     QTimer timer_;
 };
@@ -983,9 +996,54 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
             button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
                                          button->text().replace(QStringLiteral(" -> "), " to ")))
             << button->toolTip().toStdString();
-        EXPECT_TRUE(
-            button->toolTip().endsWith(QStringLiteral("right click to convert the clipboard")));
+        EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(
+            "right click to convert the clipboard, or to undo the last conversion")));
     }
+}
+
+// The menu's last item undoes the last conversion, greyed until there is one: the file's old text
+// comes back from the trash, where the converted text goes in turn, and the old text's entry
+// there goes.
+TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
+    const TempDir dir;
+    const TestUser user(dir);
+    const std::string name = dir / "prog.txt";
+    const std::string trash = dir / "data/Trash";
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    WriteBytes(name, cat);
+    const QString undo = QStringLiteral("Undo the last conversion");
+    const auto choose = [&] {
+        bool enabled = false;
+        {
+            const MenuChoice choice(undo, false, &enabled);
+            RightClickThroughWindow(Window1, {8, 180});
+        }
+        return enabled;
+    };
+    // Whatever an earlier test of this run left to undo is undone first, once.
+    if (choose()) {
+        EXPECT_FALSE(choose());
+    }
+    const SoundRecorder sounds;
+    {
+        const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    ASSERT_EQ(ReadBytes(name), fxi);
+    EXPECT_EQ(ReadBytes(trash + "/files/prog.txt"), cat);
+    EXPECT_EQ(TextOf(ReadBytes(trash + "/info/prog.txt.trashinfo"))
+                  .rfind("[Trash Info]\nPath=" + dir / "prog.txt" + "\nDeletionDate=", 0),
+              0U);
+    EXPECT_TRUE(choose());
+    EXPECT_EQ(ReadBytes(name), cat);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Exists(trash + "/files/prog.txt"));
+    EXPECT_FALSE(Exists(trash + "/info/prog.txt.trashinfo"));
+    EXPECT_EQ(ReadBytes(trash + "/files/prog.2.txt"), fxi);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data", "home", "prog.txt"}));
+    EXPECT_FALSE(choose());
 }
 
 // Where no sound can be played, the event rings the bell and nothing is said on the terminal.

@@ -103,13 +103,7 @@ class EachLoops : public testing::TestWithParam<Loops> {
             GTEST_SKIP() << "this processor cannot run these loops";
         }
     }
-    void TearDown() override {
-        for (const Loops loops : {Loops::Avx2, Loops::Plain}) {
-            if (UseLoops(loops)) {
-                break;
-            }
-        }
-    }
+    void TearDown() override { UseFastestLoops(); }
 };
 
 // Program text made to hit the vector loops' edges: runs of line ends in every order and length,
@@ -177,12 +171,10 @@ TEST_P(EachLoops, GiveWhatThePlainLoopsGive) {
 }
 
 std::string LoopsName(const testing::TestParamInfo<Loops>& loops) {
-    const char* const names[] = {"Plain", "Avx2"};
-    return names[static_cast<int>(loops.param)];
+    return NameOf(loops.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Translate, EachLoops, testing::Values(Loops::Plain, Loops::Avx2),
-                         LoopsName);
+INSTANTIATE_TEST_SUITE_P(Translate, EachLoops, testing::ValuesIn(AllLoops), LoopsName);
 
 TEST(Translate, ReadingStopsAtTheEndOfText) {
     Bytes text(300'000, 'A');

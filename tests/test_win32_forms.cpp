@@ -15,6 +15,7 @@
 #include <dlgs.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <shlobj.h>
 #include <stdexcept>
 #include <thread>
@@ -948,7 +949,8 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
 }
 
 // Picks an item of the context menu once it is open, from the keyboard as a person would: Down to
-// it and Return; item 0 closes the menu with Escape. Keeps the captions it found.
+// it and Return; item 0 closes the menu with Escape. Keeps the captions it found, and which of the
+// items could be chosen.
 class MenuChoice {
   public:
     explicit MenuChoice(int item) : item_(item) {
@@ -964,6 +966,7 @@ class MenuChoice {
     MenuChoice& operator=(const MenuChoice&) = delete;
 
     std::vector<std::string> captions;
+    std::vector<bool> enabled;
 
   private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -977,6 +980,8 @@ class MenuChoice {
             wchar_t caption[128] = {};
             ::GetMenuStringW(items, UINT(i), caption, 128, MF_BYPOSITION);
             current->captions.push_back(Narrow(caption));
+            current->enabled.push_back(
+                (::GetMenuState(items, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
         }
         const auto key = [menu](UINT code) {
             ::PostMessageW(menu, WM_KEYDOWN, code, 1);
@@ -1057,7 +1062,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
             c.open();
             EXPECT_EQ(choice.captions,
                       (std::vector<std::string>{"Convert the clipboard: CAT text -> FXI text",
-                                                "Convert the clipboard: FXI text -> CAT text"}));
+                                                "Convert the clipboard: FXI text -> CAT text",
+                                                "Undo the last conversion"}));
         }
         EXPECT_EQ(Clipboard(), c.after);
         conversions += c.after != c.before;
@@ -1070,7 +1076,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         std::string what = Text(button);
         what.replace(what.find(" -> "), 4, " to ");
         EXPECT_EQ(ToolTipOf(button).find("Convert a text file from " + what), 0U);
-        EXPECT_TRUE(ToolTipOf(button).ends_with("right click to convert the clipboard"));
+        EXPECT_TRUE(ToolTipOf(button).ends_with(
+            "right click to convert the clipboard, or to undo the last conversion"));
     }
 }
 
@@ -1118,6 +1125,41 @@ class ClipboardHolder {
 
 // The clipboard that another program holds open for a moment is waited for; one that it keeps
 // open is left alone with an error box.
+// The menu's last item undoes the last conversion of a file where the Recycle Bin took the file it
+// replaced (Wine's is the trash of the desktop's user, the tests' own): the old text comes back,
+// and the item is greyed again. Where there is no Recycle Bin, the file was removed as the
+// commands remove it, and there is nothing to undo.
+TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
+    const TempDir dir;
+    const std::string name = In(dir, "prog.txt");
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    WriteBytes(name, cat);
+    const BeepCounter beeps;
+    Drop(Window1->Button1, name);
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 1; }));
+    ASSERT_EQ(ReadBytes(name), fxi);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+    const auto undoable = [] {
+        MenuChoice choice(0);
+        Press(VK_APPS);
+        return choice.enabled.size() == 3 && choice.enabled[2];
+    };
+    if (!undoable()) {
+        std::cout << "No Recycle Bin here: the replaced file was removed\n";
+        return;
+    }
+    {
+        MenuChoice choice(3);
+        Press(VK_APPS);
+    }
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 2; }));
+    EXPECT_EQ(ReadBytes(name), cat);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prog.txt"});
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+    EXPECT_FALSE(undoable());
+}
+
 TEST_F(Windows, AClipboardHeldOpenElsewhereIsWaitedForBriefly) {
     const std::string cat = "2\u2021A\u00B7\r\n";
     SetClipboard(cat);

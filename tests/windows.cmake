@@ -67,7 +67,7 @@ if(TARGET varnel_win32)
   add_dependencies(window_tests varnel)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
                        PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
-                                  TIMEOUT 60)
+                                  TIMEOUT 60 ENVIRONMENT "${test_trash}")
   add_test(NAME Display.Stop
            COMMAND sh -c "WINEPREFIX='${window_prefix}' wineserver -k; \
                           '${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh' '${display}' --stop")
@@ -83,7 +83,7 @@ if(TARGET varnel)
                    ${window_prefix})
   set_tests_properties(KeyboardRun.ConvertsShowsHelpReportsAnErrorAndEnds PROPERTIES
                        RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display SKIP_RETURN_CODE 77
-                       TIMEOUT 120)
+                       TIMEOUT 120 ENVIRONMENT "${test_trash}")
 endif()
 
 # The installer, built with every build when NSIS is there; each test has a Wine prefix of its own.

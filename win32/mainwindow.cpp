@@ -87,8 +87,8 @@ MainWindow::MainWindow(TForm1& form)
 }
 
 // At the point clicked inside the window, or, asked from the keyboard (-1, -1), over the focused
-// control; the item chosen runs once the menu is closed. A click outside the window's inside (on
-// its caption) is not for this menu.
+// control; the items that cannot be chosen now are greyed, and the one chosen runs once the menu
+// is closed. A click outside the window's inside (on its caption) is not for this menu.
 bool MainWindow::ShowMenu(LPARAM lParam) {
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (at.x == -1 && at.y == -1) {
@@ -104,6 +104,11 @@ bool MainWindow::ShowMenu(LPARAM lParam) {
         if (!::PtInRect(&client, inside)) {
             return false;
         }
+    }
+    for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
+        ::EnableMenuItem(popupMenu1_.get(), UINT(i + 1),
+                         MF_BYCOMMAND |
+                             (Form.Enabled(TForm1::PopupMenu1[i]) ? MF_ENABLED : MF_GRAYED));
     }
     ::SetForegroundWindow(Handle()); // or the menu would not close when clicked beside
     const UINT chosen =
