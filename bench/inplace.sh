@@ -7,9 +7,11 @@
 # many files of 4 KiB in one command (2000, 10 000 and 20 000, in files per second, and what a file
 # costs among 20 000 against among 2000), alternating with durable_copy given the same files, which
 # rewrites each durably in turn in one process (and with the reference build's cat2fxi). Then the
-# byte loops in memory, one line for each kind the processor runs, with memcpy. Last, converts
-# 256 MiB of the program saved as UTF-8, alternating with the same program as single-byte text,
-# and prints the ratio of the two times.
+# byte loops in memory, one line for each kind the processor runs, with memcpy. Then converts
+# 256 MiB of the program saved as UTF-8 and as UTF-16, each alternating with the same program as
+# single-byte text, and prints the ratio of the two times. Last, the filter told to tell the
+# encoding (--encoding=auto) on a file, alternating with the plain filter on the same file, and
+# its peak memory on a pipe of 16 MiB and of 1 KiB.
 # Usage: bench/inplace.sh [BUILD_DIR] [REFERENCE_BUILD_DIR]
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
@@ -161,7 +163,8 @@ for name, kind in speed:
 PY
 
 # The program as an editor saves it in UTF-8 (the bytes that Windows-1252 leaves undefined as
-# U+0080 to U+009F), 256 MiB of whole lines, and the same lines as single-byte text.
+# U+0080 to U+009F), 256 MiB of whole lines, the same lines in UTF-16 with a mark, and as
+# single-byte text.
 python3 - "$work" <<'PY'
 import codecs, sys
 codecs.register_error("own", lambda e: (chr(e.object[e.start]), e.start + 1))
@@ -171,22 +174,57 @@ for name in ("cat", "fxi"):
     utf8 = utf8[: utf8.rindex(b"\n", 0, 256 << 20) + 1]
     open(f"{sys.argv[1]}/{name}-utf8.txt", "wb").write(utf8)
     open(f"{sys.argv[1]}/{name}-single.txt", "wb").write(utf8.decode().encode("cp1252", "ownback"))
+    open(f"{sys.argv[1]}/{name}-utf16.txt", "wb").write(b"\xff\xfe" + utf8.decode().encode("utf-16-le"))
 PY
 for direction in cat2fxi fxi2cat; do
-  utf8=() single=()
-  for ((i = 0; i < runs[2]; i++)); do
-    utf8+=("$(seconds "$work/${direction%2*}-utf8.txt" "$build/cli/$direction")")
-    single+=("$(seconds "$work/${direction%2*}-single.txt" "$build/cli/$direction")")
+  for encoding in utf8 utf16; do
+    chars=() single=()
+    for ((i = 0; i < runs[2]; i++)); do
+      chars+=("$(seconds "$work/${direction%2*}-$encoding.txt" "$build/cli/$direction")")
+      single+=("$(seconds "$work/${direction%2*}-single.txt" "$build/cli/$direction")")
+    done
+    u=$(printf '%s\n' "${chars[@]}" | median)
+    b=$(printf '%s\n' "${single[@]}" | median)
+    printf '%s %s %s MiB: %.2f ms; as single-byte text (%s MiB) %.2f ms (ratio %.3f), medians of %s\n' \
+      "$direction" "$encoding" "$(($(stat -c %s "$work/${direction%2*}-$encoding.txt") >> 20))" \
+      "$(echo "$u * 1000" | bc -l)" "$(($(stat -c %s "$work/${direction%2*}-single.txt") >> 20))" \
+      "$(echo "$b * 1000" | bc -l)" "$(echo "$u / $b" | bc -l)" "${runs[2]}"
   done
-  u=$(printf '%s\n' "${utf8[@]}" | median)
-  b=$(printf '%s\n' "${single[@]}" | median)
-  printf '%s UTF-8 %s MiB: %.2f ms; as single-byte text (%s MiB) %.2f ms (ratio %.3f), medians of %s\n' \
-    "$direction" "$(($(stat -c %s "$work/${direction%2*}-utf8.txt") >> 20))" "$(echo "$u * 1000" | bc -l)" \
-    "$(($(stat -c %s "$work/${direction%2*}-single.txt") >> 20))" "$(echo "$b * 1000" | bc -l)" \
-    "$(echo "$u / $b" | bc -l)" "${runs[2]}"
 done
+
+# The filter, told to tell the encoding, on a file: it checks the file, goes back and converts it.
+filter_seconds() { # file, options...
+  local file=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  "$build/cli/cat2fxi" "$@" <"$file" >/dev/null
+  end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}
+for encoding in utf8 single; do
+  auto=() plain=()
+  for ((i = 0; i < runs[2]; i++)); do
+    auto+=("$(filter_seconds "$work/cat-$encoding.txt" --encoding=auto)")
+    plain+=("$(filter_seconds "$work/cat-$encoding.txt")")
+  done
+  a=$(printf '%s\n' "${auto[@]}" | median)
+  p=$(printf '%s\n' "${plain[@]}" | median)
+  printf 'cat2fxi --encoding=auto <%s 256 MiB: %.2f ms; plain filter %.2f ms (ratio %.3f), medians of %s\n' \
+    "$encoding" "$(echo "$a * 1000" | bc -l)" "$(echo "$p * 1000" | bc -l)" "$(echo "$a / $p" | bc -l)" \
+    "${runs[2]}"
+done
+# On a pipe it keeps the input in a file without a name, not in memory.
+pipe_kib() { # bytes
+  head -c "$1" "$work/cat-utf8.txt" | /usr/bin/time -f %M "$build/cli/cat2fxi" --encoding=auto 2>&1 >/dev/null |
+    tail -n 1
+}
+big=$(pipe_kib $((16 << 20)))
+small=$(pipe_kib 1024)
+echo "cat2fxi --encoding=auto peak memory on a pipe: $big KiB for 16 MiB, $small KiB for 1 KiB" \
+  "(difference $((big - small)) KiB)"
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \
   "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s;" \
   "a file among 20 000 at most 1.15 x one among 2000;" \
-  "UTF-8 at most 1.5 x single-byte text"
+  "UTF-8 at most 1.2 x and UTF-16 at most 1.3 x single-byte text; the filter with" \
+  "--encoding=auto at most 1.3 x the plain one, its memory on a pipe flat"

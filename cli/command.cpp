@@ -45,9 +45,11 @@ void PrintHelp(const Names& names) {
                 "      --code-page=N\n"
                 "                 the code page whose bytes the characters of UTF-8 and UTF-16\n"
                 "                 text stand for: 874 or 1250 to 1258 (default %u)\n"
-                "      --encoding=auto\n"
-                "                 tell UTF-8 and UTF-16 text on standard input too, reading all\n"
-                "                 of it before writing\n"
+                "      --encoding=NAME\n"
+                "                 read FILE and standard input as NAME: single-byte, utf-8,\n"
+                "                 utf-16le, utf-16be, or auto, which tells it from the text\n"
+                "                 (the default for a FILE; standard input is converted byte for\n"
+                "                 byte unless NAME is given)\n"
                 "  -h, --help     display this help and exit\n"
                 "      --version  output version information and exit\n"
                 "      --         treat every following argument as a FILE\n"
@@ -57,10 +59,11 @@ void PrintHelp(const Names& names) {
                 "A FILE that looks like %s text already, or like no program text at all (a NUL\n"
                 "byte, or more than 0x1A padding after the text), is left as it is unless\n"
                 "--force is given. Standard input is converted without such a check.\n"
-                "A FILE saved as UTF-8 or UTF-16 (with a byte-order mark, or UTF-8 without one)\n"
-                "is converted as the code page's bytes of its characters and stays in its\n"
-                "encoding; one that holds a character without a byte in the code page is left\n"
-                "as it is, --force or not.\n"
+                "A FILE saved as UTF-8 or UTF-16 (with a byte-order mark, or UTF-8 without one\n"
+                "whose characters include some of the code page's) is converted as the code\n"
+                "page's bytes of its characters and stays in its encoding; one that holds a\n"
+                "character without a byte in the code page is left as it is, --force or not.\n"
+                "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
                 names.program, names.from, names.to, names.from, SystemCodePage(), names.to);
@@ -71,19 +74,58 @@ void PrintError(const Names& names, std::string_view file, std::string_view mess
                  file.data(), WithFinalPoint(message).c_str());
 }
 
-// Byte for byte, unless told to tell the encoding, which takes reading all of it first.
-void ConvertStandardStreams(Direction direction, bool tellEncoding, unsigned codePage) {
+// Standard input, read again from where it stood.
+class StandardText : public RewindableSource {
+  public:
+    StandardText(File& file, std::uint64_t start) : file_(file), start_(start) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        return file_.Read(buffer, size);
+    }
+    void Rewind() override { file_.SeekTo(start_); }
+
+  private:
+    File& file_;
+    std::uint64_t start_;
+};
+
+// Byte for byte, unless told how to read the text. Its encoding is settled before anything is
+// written, so a pipe is first copied to a file without a name, never into memory.
+void ConvertStandardStreams(Direction direction, const TextReading& reading) {
     if (StandardOutputIsInput()) {
         // Reading its own output, the filter would grow the file until the disk is full.
         throw std::runtime_error("input file is output file");
     }
     File in = File::StandardInput();
     File out = File::StandardOutput();
-    if (tellEncoding) {
-        ConvertWholeStream(direction, in, out, codePage);
-    } else {
+    if (reading.encoding == EncodingChoice::SingleByte) {
         ConvertStream(direction, in, out);
+        return;
     }
+    TextJudge judge(direction); // standard input is converted whatever it looks like
+    if (const std::optional<std::uint64_t> start = in.Offset()) {
+        StandardText text(in, *start);
+        ConvertText(direction, text, out, judge, reading);
+        return;
+    }
+    File spool = File::UnnamedTemporary();
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    for (std::size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) {
+        spool.Write(buffer.data(), n);
+    }
+    spool.Rewind();
+    StandardText text(spool, 0);
+    ConvertText(direction, text, out, judge, reading);
+}
+
+// The message of a failure; for a text taken for UTF-8 that holds a character without a byte, how
+// to convert it as single-byte text.
+std::string FailureMessage(const std::exception& e) {
+    const auto* unconvertible = dynamic_cast<const UnconvertibleText*>(&e);
+    if (unconvertible != nullptr && unconvertible->SingleByteReading()) {
+        return std::string(e.what()) +
+               " (use --encoding=single-byte to convert it as single-byte text).";
+    }
+    return e.what();
 }
 
 // The N of --code-page=N, if it is a single-byte Windows code page.
@@ -168,9 +210,9 @@ class GroupedConversion {
     // openFiles: how many files the process may have open. A file of a group holds two open
     // (itself and its temporary file) and a third while it is written back; a few more are the
     // program's own (standard streams, folders). So each file fares as it would alone.
-    GroupedConversion(Direction direction, const Names& names, bool force, unsigned codePage,
-                      std::uint64_t openFiles)
-        : direction_(direction), names_(names), force_(force), codePage_(codePage),
+    GroupedConversion(Direction direction, const Names& names, bool force,
+                      const TextReading& reading, std::uint64_t openFiles)
+        : direction_(direction), names_(names), force_(force), reading_(reading),
           groupFiles_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
               openFiles > 16 ? (openFiles - 16) / 3 : 1, 1, GroupFiles))) {}
 
@@ -184,7 +226,7 @@ class GroupedConversion {
         }
         seen_.Add(pending.key, {file, false});
         try {
-            pending.conversion = std::make_unique<FileConversion>(direction_, file, codePage_);
+            pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
             const TextJudge& judge = pending.conversion->Judge();
             if (judge.Verdict() != Judgement::ProgramText && !force_) {
                 pending.failure = Describe(judge.Verdict(), direction_, judge.AfterText()) +
@@ -192,7 +234,7 @@ class GroupedConversion {
                 pending.conversion.reset();
             }
         } catch (const std::exception& e) {
-            pending.failure = e.what();
+            pending.failure = FailureMessage(e);
             pending.conversion.reset();
         }
         bytes_ += pending.conversion ? pending.conversion->Size() : 0;
@@ -264,7 +306,7 @@ class GroupedConversion {
     const Direction direction_;
     const Names& names_;
     const bool force_;
-    const unsigned codePage_;
+    const TextReading reading_;
     const std::size_t groupFiles_;
     SeenFiles seen_;
     std::vector<Pending> group_;
@@ -288,8 +330,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
     std::vector<std::string> files;
     bool options = true;
     bool force = false;
-    bool tellEncoding = false;
-    unsigned codePage = SystemCodePage();
+    std::optional<EncodingChoice> encoding; // for a FILE auto, for standard input single-byte
+    TextReading reading;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && arg == "--") {
@@ -310,13 +352,14 @@ int RunCommand(Direction direction, int argc, char** argv) {
                 return UsageError(names, "invalid code page '" + std::string(number) +
                                              "' (874 or 1250 to 1258)");
             }
-            codePage = *page;
+            reading.codePage = *page;
         } else if (options && arg.starts_with("--encoding=")) {
-            if (arg != "--encoding=auto") {
-                return UsageError(names, "invalid encoding '" + std::string(arg.substr(11)) +
-                                             "' (only auto)");
+            const std::string_view name = arg.substr(arg.find('=') + 1);
+            encoding = EncodingNamed(name);
+            if (!encoding) {
+                return UsageError(names, "invalid encoding '" + std::string(name) +
+                                             "' (single-byte, utf-8, utf-16le, utf-16be or auto)");
             }
-            tellEncoding = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return UsageError(names, "unrecognized option '" + std::string(arg) + "'");
         } else {
@@ -329,8 +372,9 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     RemoveTemporaryFileOnSignals();
     int status = 0;
+    reading.encoding = encoding.value_or(EncodingChoice::Auto);
     // As many files at once as the system lets this process have open.
-    GroupedConversion grouped(direction, names, force, codePage, RaiseOpenFileLimit());
+    GroupedConversion grouped(direction, names, force, reading, RaiseOpenFileLimit());
     for (const std::string& file : files) {
         if (file != "-") {
             grouped.Add(file);
@@ -338,9 +382,11 @@ int RunCommand(Direction direction, int argc, char** argv) {
         }
         grouped.Finish(); // the files before it first, so that the messages keep their order
         try {
-            ConvertStandardStreams(direction, tellEncoding, codePage);
+            TextReading standard = reading;
+            standard.encoding = encoding.value_or(EncodingChoice::SingleByte);
+            ConvertStandardStreams(direction, standard);
         } catch (const std::exception& e) {
-            PrintError(names, file, e.what());
+            PrintError(names, file, FailureMessage(e));
             status = 1;
         }
     }

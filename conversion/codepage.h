@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,30 +48,13 @@ class CodePage {
 // it is a single-byte one; otherwise, and on Linux, Windows-1252.
 unsigned SystemCodePage();
 
-// A character of a text that the code page has no byte for.
-class UnmappableCharacter : public std::runtime_error {
-  public:
-    // position: where it stands, in characters from the start of the text.
-    UnmappableCharacter(char32_t character, unsigned codePage, std::size_t position);
-
-    char32_t Character() const { return character_; }
-    unsigned CodePageNumber() const { return codePage_; }
-    std::size_t Position() const { return position_; }
-
-  private:
-    char32_t character_;
-    unsigned codePage_;
-    std::size_t position_;
-};
-
 // How a character is named in messages: "U+2192".
 std::string CharacterName(char32_t character);
 
-// UTF-16 text, such as the clipboard's, as the code page's bytes; an unpaired surrogate has no
-// byte either. Raises UnmappableCharacter for the first character without a byte.
-std::string BytesOf(const CodePage& page, std::u16string_view text);
-// The code page's bytes as UTF-16 text.
-std::u16string TextOf(const CodePage& page, std::string_view bytes);
+// Whether the system's text is UTF-8: on Linux where the locale's character set is; on Windows
+// never, its editors' text being in the ANSI code page. Each platform's code page layer
+// implements it.
+bool SystemTextIsUtf8();
 
 // The system's table of the code page: the character of each byte, 0 for a byte that it calls
 // undefined (no single-byte code page has a byte for U+0000 but 0x00, which is always defined).

@@ -24,3 +24,7 @@ unsigned SystemCodePage() {
                ? ansi
                : 1252;
 }
+
+bool SystemTextIsUtf8() {
+    return false;
+}

@@ -14,8 +14,8 @@ bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm
 // only once it is complete and on the disk. Until then the input is untouched, and a failure
 // removes the temporary file again. The input stays locked against other conversions throughout.
 bool ConvertFile(Direction direction, const std::string& loadfilename, const ConfirmHook& confirm,
-                 unsigned codePage) {
-    FileConversion conversion(direction, loadfilename, codePage);
+                 const TextReading& reading) {
+    FileConversion conversion(direction, loadfilename, reading);
     if (!Confirmed(conversion.Judge(), confirm)) {
         return false;
     }

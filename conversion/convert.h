@@ -1,7 +1,7 @@
 // In-place conversion of a text file between CAT text and FXI text.
 #pragma once
 
-#include "codepage.h"
+#include "encoding.h"
 #include "guard.h"
 #include "translate.h"
 
@@ -15,8 +15,9 @@
 bool ConvertCatToFxi(const std::string& loadfilename, const ConfirmHook& confirm = nullptr);
 bool ConvertFxiToCat(const std::string& loadfilename, const ConfirmHook& confirm = nullptr);
 
-// The same in the direction given. A file of UTF-8 or UTF-16 text is converted as the bytes of
-// code page codePage that its characters stand for, and stays in its encoding; one with a
-// character that the code page has no byte for raises UnconvertibleText.
+// The same in the direction given. A file of UTF-8 or UTF-16 text, its encoding settled as
+// reading says, is converted as the bytes of the code page that its characters stand for, and
+// stays in its encoding; one with a character that the code page has no byte for raises
+// UnconvertibleText.
 bool ConvertFile(Direction direction, const std::string& loadfilename,
-                 const ConfirmHook& confirm = nullptr, unsigned codePage = SystemCodePage());
+                 const ConfirmHook& confirm = nullptr, const TextReading& reading = {});

@@ -1,13 +1,12 @@
 #include "convertbytes.h"
 
-#include "encoding.h"
-
 std::optional<std::string> ConvertBytes(Direction direction, std::string_view bytes,
-                                        const ConfirmHook& confirm) {
+                                        const ConfirmHook& confirm, TextEncoding encoding,
+                                        unsigned codePage) {
     MemorySource in(bytes);
     MemorySink out;
     TextJudge judge(direction);
-    ConvertStream(direction, in, out, &judge);
+    ConvertInEncoding(direction, in, encoding, out, judge, codePage);
     if (!Confirmed(judge, confirm)) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "encoding.h"
 
-#include "codepage.h"
 #include "tokens.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -13,83 +13,59 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+// What one thread hands to another at a time: large, so that the threads seldom wait on each other.
+constexpr std::size_t PieceSize = 4 * BufferSize;
 
-// Raised while a text is read as one encoding and turns out to be in another: it is then read
-// again from its start.
-struct OtherEncoding {
-    TextEncoding encoding;
-};
+bool IsUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
+           encoding == TextEncoding::Utf16LeWithoutMark ||
+           encoding == TextEncoding::Utf16BeWithoutMark;
+}
 
-// The encoding that the text's byte-order mark names, with the source just after the mark; without
-// a mark, SingleByte, with the source at its start again.
-TextEncoding ReadMark(RewindableSource& in) {
+bool LittleEndian(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16LeWithoutMark;
+}
+
+// The length of the byte-order mark that a text in encoding starts with.
+std::size_t MarkLength(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8WithMark:
+        return 3;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The encoding that the text's byte-order mark names, SingleByte for none; the source at its
+// start again.
+TextEncoding MarkOf(RewindableSource& in) {
     std::array<std::uint8_t, 3> mark{};
-    const std::size_t n = ReadFull(in, mark.data(), 2);
-    if (n == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+    const std::size_t n = ReadFull(in, mark.data(), mark.size());
+    in.Rewind();
+    if (n >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         return TextEncoding::Utf16Le;
     }
-    if (n == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+    if (n >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
         return TextEncoding::Utf16Be;
     }
-    if (n == 2 && mark[0] == 0xEF && mark[1] == 0xBB && ReadFull(in, &mark[2], 1) == 1 &&
-        mark[2] == 0xBF) {
+    if (n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
         return TextEncoding::Utf8WithMark;
     }
-    in.Rewind();
     return TextEncoding::SingleByte;
 }
 
-// One UTF-8 sequence at the start of n bytes, by the strict rules: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-struct Sequence {
-    enum Kind { Complete, Incomplete, Invalid } kind;
-    std::size_t length;
-    char32_t character;
-};
-
-Sequence Utf8SequenceAt(const std::uint8_t* p, std::size_t n) {
-    const std::uint8_t lead = p[0];
-    std::size_t length = 0;
-    char32_t character = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead < 0x80) {
-        return {Sequence::Complete, 1, lead};
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {Sequence::Invalid, 1, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i == n) {
-            return {Sequence::Incomplete, i, 0};
-        }
-        if (p[i] < low || p[i] > high) {
-            return {Sequence::Invalid, i, 0};
-        }
-        character = (character << 6) | (p[i] & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {Sequence::Complete, length, character};
+void SkipMark(RewindableSource& in, TextEncoding encoding) {
+    std::array<std::uint8_t, 3> mark{};
+    ReadFull(in, mark.data(), MarkLength(encoding));
 }
 
 // The place, in a word of 8 bytes read from memory, of its first byte with the high bit set,
@@ -101,69 +77,6 @@ std::size_t FirstHighByte(std::uint64_t highBits) {
         return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
     }
 }
-
-// The first byte from 0x80 up, or end.
-const std::uint8_t* FirstNonAscii(const std::uint8_t* at, const std::uint8_t* end) {
-    constexpr std::uint64_t HighBits = 0x8080808080808080;
-    for (std::uint64_t word; end - at >= 8; at += 8) {
-        std::memcpy(&word, at, 8);
-        if ((word & HighBits) != 0) {
-            break;
-        }
-    }
-    return std::find_if(at, end, [](std::uint8_t b) { return b >= 0x80; });
-}
-
-// Single-byte text as it is read, watched for being UTF-8 after all: once the text, all valid UTF-8
-// so far, holds its first character of more than one byte, it is read again as UTF-8. The first
-// byte that UTF-8 has no place for settles it as single-byte text, and the watch ends.
-class Utf8Watch : public ByteSource {
-  public:
-    explicit Utf8Watch(ByteSource& in) : in_(in) {}
-
-    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t n = in_.Read(buffer, size);
-        if (watching_) {
-            Watch(buffer, n);
-        }
-        return n;
-    }
-
-  private:
-    void Watch(const std::uint8_t* bytes, std::size_t n) {
-        const auto* eot = static_cast<const std::uint8_t*>(std::memchr(bytes, EndOfText, n));
-        const std::uint8_t* end = eot != nullptr ? eot : bytes + n;
-        const std::uint8_t* at = bytes;
-        if (carried_ > 0) { // a sequence begun at the end of the last piece
-            const std::size_t more = std::min<std::size_t>(end - at, sequence_.size() - carried_);
-            std::memcpy(sequence_.data() + carried_, at, more);
-            Judge(Utf8SequenceAt(sequence_.data(), carried_ + more), sequence_.data(),
-                  n == 0 || eot != nullptr);
-        } else {
-            at = FirstNonAscii(at, end);
-            if (at < end) {
-                Judge(Utf8SequenceAt(at, end - at), at, eot != nullptr);
-            }
-        }
-        watching_ = watching_ && eot == nullptr && n > 0;
-    }
-
-    void Judge(const Sequence& s, const std::uint8_t* at, bool textEnded) {
-        if (s.kind == Sequence::Complete) {
-            throw OtherEncoding{TextEncoding::Utf8};
-        }
-        watching_ = s.kind == Sequence::Incomplete && !textEnded;
-        if (watching_) {
-            std::memmove(sequence_.data(), at, s.length);
-            carried_ = s.length;
-        }
-    }
-
-    ByteSource& in_;
-    bool watching_ = true;
-    std::array<std::uint8_t, 4> sequence_{};
-    std::size_t carried_ = 0;
-};
 
 // Where a character stands: 1 plus the line ends before it, a CR LF counting as one.
 class LineCount {
@@ -179,15 +92,12 @@ class LineCount {
     bool cr_ = false;
 };
 
-bool IsUtf16(TextEncoding encoding) {
-    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
-}
-
 // A place in a text of characters that cannot be converted: its offset in bytes after the
-// byte-order mark, and what it holds there. The line is only counted once it is raised.
+// byte-order mark, and what it holds there. The line is only counted once the conversion stops.
 struct Unconvertible {
     std::uint64_t offset;
     std::string what;
+    bool character; // a character without a byte, rather than bytes of no character
 };
 
 // The line of the text, from just after its byte-order mark, that the byte at offset stands on.
@@ -195,7 +105,7 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
     std::vector<std::uint8_t> buffer(BufferSize);
     LineCount lines;
     const std::size_t unit = IsUtf16(encoding) ? 2 : 1;
-    const std::size_t low = encoding == TextEncoding::Utf16Be ? 1 : 0;
+    const std::size_t low = IsUtf16(encoding) && !LittleEndian(encoding) ? 1 : 0;
     for (std::uint64_t at = 0; at + unit <= offset;) {
         const std::size_t n = ReadFull(in, buffer.data(),
                                        static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -212,9 +122,23 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
     return lines.Line();
 }
 
+// UTF-16 units in a word of 8 bytes, 4 of them, each as its value in 16 bits of the word read
+// from memory on a little-endian processor.
+std::uint64_t Units(std::uint64_t word, bool little) {
+    return little ? word : ((word & 0x00FF00FF00FF00FF) << 8) | ((word >> 8) & 0x00FF00FF00FF00FF);
+}
+
+// Whether any of the 4 units is U+001A.
+bool HasEndOfText(std::uint64_t units) {
+    constexpr std::uint64_t Ones = 0x0001000100010001;
+    const std::uint64_t x = units ^ (Ones * EndOfText);
+    return ((x - Ones) & ~x & (Ones << 15)) != 0;
+}
+
 // A text of characters, from just after its byte-order mark, as the code page's bytes. After the
 // text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
-// only whether the text is followed by anything but padding matters there.
+// only whether the text is followed by anything but padding matters there. At a character without
+// a byte, or bytes of no character, it ends early and says where.
 class CharacterSource : public ByteSource {
   public:
     CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page)
@@ -227,7 +151,7 @@ class CharacterSource : public ByteSource {
     }
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        for (;;) {
+        while (!failure_) {
             // A character is at most 4 bytes long: read on until there is a whole one or the end.
             if (end_ - at_ < 4 && !ended_) {
                 std::memmove(raw_.get(), raw_.get() + at_, end_ - at_);
@@ -241,41 +165,34 @@ class CharacterSource : public ByteSource {
             std::size_t written = 0;
             if (inText_) {
                 written = IsUtf16(encoding_) ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
-                if ((!inText_ || (ended_ && at_ == end_)) && unmappable_) {
-                    throw *unmappable_; // the text is UTF-8 to its end, so the character stands
-                }
             }
-            if (!inText_) {
+            if (!inText_ && !failure_) {
                 written += Padding(buffer + written, size - written);
             }
             if (written > 0 || (ended_ && at_ == end_)) {
                 return written;
             }
         }
+        return 0;
     }
+
+    // Where the text could not be converted; none when it could.
+    const std::optional<Unconvertible>& Failure() const { return failure_; }
 
   private:
-    // Without a byte-order mark the text may yet turn out not to be UTF-8 after all.
-    bool Unmarked() const { return encoding_ == TextEncoding::Utf8; }
-
-    // The byte for a character that the table has none for, at raw_[at].
-    [[gnu::noinline]] std::uint8_t NoByte(char32_t character, std::size_t at) {
-        Unconvertible place{start_ + at, UnmappableCharacter(character, page_.Number(), 0).what()};
-        if (!Unmarked()) {
-            throw place;
-        }
-        if (!unmappable_) {
-            unmappable_ = std::move(place);
-        }
-        return '?';
+    // Marks the character at raw_[at], which the code page has no byte for.
+    [[gnu::noinline]] void NoByte(char32_t character, std::size_t at) {
+        failure_ =
+            Unconvertible{start_ + at,
+                          "the character " + CharacterName(character) + ", which code page " +
+                              std::to_string(page_.Number()) + " has no byte for",
+                          true};
     }
 
-    [[noreturn]] void NotCharacters(std::size_t at) {
-        if (Unmarked()) {
-            throw OtherEncoding{TextEncoding::SingleByte};
-        }
-        throw Unconvertible{start_ + at, IsUtf16(encoding_) ? "bytes that are not UTF-16"
-                                                            : "bytes that are not UTF-8"};
+    [[gnu::noinline]] void NotCharacters(std::size_t at) {
+        failure_ = Unconvertible{
+            start_ + at,
+            IsUtf16(encoding_) ? "bytes that are not UTF-16" : "bytes that are not UTF-8", false};
     }
 
     // The byte for the character of 2 or 3 bytes at p, if it is valid UTF-8 in the Basic
@@ -364,22 +281,24 @@ class CharacterSource : public ByteSource {
         }
     }
 
-    // One character, with n bytes there to read; false, with nothing taken, for the first bytes of
-    // a character whose rest is still to be read.
+    // One character by the strict rules, with n bytes there to read; false, with nothing taken,
+    // for the first bytes of a character whose rest is still to be read, and where the text
+    // cannot be converted.
     bool CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) {
-        const std::uint8_t lead = p[i];
-        Sequence s{Sequence::Complete, 1, lead};
-        if (lead >= 0x80) {
-            s = Utf8SequenceAt(p + i, n - i);
-            if (s.kind == Sequence::Incomplete && !(ended_ && n == end_)) {
-                return false;
-            }
-            if (s.kind != Sequence::Complete) {
-                NotCharacters(i);
-            }
+        const Utf8Sequence s = Utf8SequenceAt(p + i, n - i);
+        if (s.kind == Utf8Sequence::Incomplete && !(ended_ && n == end_)) {
+            return false;
+        }
+        if (s.kind != Utf8Sequence::Complete) {
+            NotCharacters(i);
+            return false;
         }
         const std::int16_t byte = s.character < 0x10000 ? byteOf_[s.character] : -1;
-        *o++ = byte >= 0 ? static_cast<std::uint8_t>(byte) : NoByte(s.character, i);
+        if (byte < 0) {
+            NoByte(s.character, i);
+            return false;
+        }
+        *o++ = static_cast<std::uint8_t>(byte);
         i += s.length;
         return true;
     }
@@ -412,15 +331,49 @@ class CharacterSource : public ByteSource {
         return static_cast<std::size_t>(o - out);
     }
 
+    // Four units at a time while each of them is a character with a byte and none is U+001A: the
+    // four looked up without a branch between them. Stops before the first unit that is not such
+    // a character.
+    void FastUnits(const std::uint8_t* p, std::size_t& i, std::uint8_t* out, std::size_t& o,
+                   std::size_t size) const {
+        const bool little = LittleEndian(encoding_);
+        while (end_ - i >= 8 && size - o >= 4) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t units = Units(word, little);
+            const std::int16_t b0 = byteOf_[units & 0xFFFF];
+            const std::int16_t b1 = byteOf_[(units >> 16) & 0xFFFF];
+            const std::int16_t b2 = byteOf_[(units >> 32) & 0xFFFF];
+            const std::int16_t b3 = byteOf_[units >> 48];
+            // A surrogate has no byte: the careful step takes it.
+            if ((b0 | b1 | b2 | b3) < 0 || HasEndOfText(units)) {
+                return;
+            }
+            const auto bytes = static_cast<std::uint32_t>(
+                static_cast<std::uint8_t>(b0) | (static_cast<std::uint8_t>(b1) << 8) |
+                (static_cast<std::uint8_t>(b2) << 16) |
+                (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b3)) << 24));
+            std::memcpy(out + o, &bytes, 4);
+            o += 4;
+            i += 8;
+        }
+    }
+
     std::size_t DecodeUtf16(std::uint8_t* out, std::size_t size) {
         const std::uint8_t* p = raw_.get();
-        const bool little = encoding_ == TextEncoding::Utf16Le;
+        const bool little = LittleEndian(encoding_);
         const auto unit = [&](std::size_t at) -> char32_t {
             return little ? p[at] | (p[at + 1] << 8) : (p[at] << 8) | p[at + 1];
         };
         std::size_t i = at_;
         std::size_t o = 0;
         while (end_ - i >= 2 && o < size && inText_) {
+            if constexpr (std::endian::native == std::endian::little) {
+                FastUnits(p, i, out, o, size);
+                if (end_ - i < 2 || o == size) {
+                    break;
+                }
+            }
             char32_t character = unit(i);
             std::size_t length = 2;
             if (character >= 0xD800 && character < 0xDC00) {
@@ -434,12 +387,16 @@ class CharacterSource : public ByteSource {
                 }
             }
             const std::int16_t byte = character < 0x10000 ? byteOf_[character] : -1;
-            out[o++] = byte >= 0 ? static_cast<std::uint8_t>(byte) : NoByte(character, i);
+            if (byte < 0) {
+                NoByte(character, i);
+                break;
+            }
+            out[o++] = static_cast<std::uint8_t>(byte);
             inText_ = character != EndOfText;
             i += length;
         }
         at_ = i;
-        if (inText_ && ended_ && end_ - at_ == 1) {
+        if (!failure_ && inText_ && ended_ && end_ - at_ == 1) {
             NotCharacters(at_);
         }
         return o;
@@ -453,7 +410,7 @@ class CharacterSource : public ByteSource {
             }
             return o;
         }
-        const std::size_t low = encoding_ == TextEncoding::Utf16Le ? 0 : 1;
+        const std::size_t low = LittleEndian(encoding_) ? 0 : 1;
         for (; at_ < end_ && o < size; at_ += std::min<std::size_t>(2, end_ - at_)) {
             const bool padding =
                 end_ - at_ >= 2 && raw_[at_ + low] == EndOfText && raw_[at_ + 1 - low] == 0;
@@ -473,9 +430,7 @@ class CharacterSource : public ByteSource {
     std::size_t end_ = 0;
     bool ended_ = false; // the source has given all it has
     bool inText_ = true; // no U+001A yet
-    // The first character without a byte in a text without a mark, raised once the text has
-    // proved to be UTF-8 to its end.
-    std::optional<Unconvertible> unmappable_;
+    std::optional<Unconvertible> failure_;
 };
 
 // Pieces of bytes handed from one thread to another, a few ahead. What either side meets is
@@ -498,7 +453,7 @@ class Handover {
             return std::nullopt;
         }
         if (spare_.empty()) {
-            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize), 0};
+            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(PieceSize), 0};
         }
         Piece piece = std::move(spare_.back());
         spare_.pop_back();
@@ -591,7 +546,7 @@ class ReadAhead : public ByteSource {
                 if (!piece) {
                     return;
                 }
-                n = piece->size = ReadFull(in_, piece->bytes.get(), BufferSize);
+                n = piece->size = ReadFull(in_, piece->bytes.get(), PieceSize);
                 handover_.Hand(std::move(*piece));
             }
         } catch (...) {
@@ -608,18 +563,20 @@ class ReadAhead : public ByteSource {
 };
 
 // The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
-// on in whole buffers, as the converted text of single-byte text is.
+
+// The code page's bytes as characters of the text's encoding, after its byte-order mark where it
+// has one. Written on in whole buffers, as the converted text of single-byte text is.
 class CharacterSink : public ByteSink {
   public:
     CharacterSink(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {
+        : out_(out), utf16_(IsUtf16(encoding)), little_(LittleEndian(encoding)),
+          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {
         for (unsigned byte = 0; byte < 256; ++byte) {
-            code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)), encoding);
-            asciiAsItself_ =
-                asciiAsItself_ && (byte >= 0x80 || (code_[byte][0] == byte && code_[byte][3] == 1));
+            code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)));
+            asciiAsItself_ = asciiAsItself_ && (byte >= 0x80 || page.CharOf(byte) == byte);
         }
-        if (encoding != TextEncoding::Utf8) {
-            const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF, encoding);
+        if (MarkLength(encoding) > 0) {
+            const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF);
             std::memcpy(buffer_.get(), mark.data(), mark.size());
             pending_ = mark[3];
         }
@@ -630,18 +587,10 @@ class CharacterSink : public ByteSink {
             const std::size_t piece = std::min(size, BufferSize);
             std::uint8_t* at = buffer_.get() + pending_;
             const std::uint8_t* end = data + piece;
-            while (end - data >= 8 && asciiAsItself_) {
-                // ASCII 8 at a time, up to the next other byte.
-                std::uint64_t word;
-                std::memcpy(&word, data, 8);
-                std::memcpy(at, &word, 8);
-                const std::uint64_t high = word & 0x8080808080808080;
-                const std::size_t ascii = high == 0 ? 8 : FirstHighByte(high);
-                data += ascii;
-                at += ascii;
-                if (ascii < 8) {
-                    at = Put(*data++, at);
-                }
+            if (utf16_) {
+                at = Units(data, end, at);
+            } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
+                at = NarrowAscii(data, end, at);
             }
             while (data < end) {
                 at = Put(*data++, at);
@@ -664,6 +613,33 @@ class CharacterSink : public ByteSink {
     }
 
   private:
+    // UTF-8: ASCII 8 at a time, up to the next other byte, which goes through the table.
+    std::uint8_t* NarrowAscii(const std::uint8_t*& data, const std::uint8_t* end,
+                              std::uint8_t* at) const {
+        while (end - data >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data, 8);
+            std::memcpy(at, &word, 8);
+            const std::uint64_t high = word & 0x8080808080808080;
+            const std::size_t ascii = high == 0 ? 8 : FirstHighByte(high);
+            data += ascii;
+            at += ascii;
+            if (ascii < 8) {
+                at = Put(*data++, at);
+            }
+        }
+        return at;
+    }
+
+    // UTF-16: every byte is one unit, stored without a branch.
+    std::uint8_t* Units(const std::uint8_t*& data, const std::uint8_t* end,
+                        std::uint8_t* at) const {
+        for (; data < end; ++data, at += 2) {
+            std::memcpy(at, code_[*data].data(), 2);
+        }
+        return at;
+    }
+
     // Always 4 bytes stored, as many kept as the character has.
     std::uint8_t* Put(std::uint8_t byte, std::uint8_t* at) const {
         const std::array<std::uint8_t, 4>& code = code_[byte];
@@ -673,31 +649,30 @@ class CharacterSink : public ByteSink {
 
     // What is left of a whole buffer, a piece of at most 3 bytes a character, and the spare bytes
     // of the last store.
-    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 8;
+    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 16;
 
     // A character's bytes in the encoding and, in the last of the 4, their number.
-    static std::array<std::uint8_t, 4> Encoded(char32_t c, TextEncoding encoding) {
+    std::array<std::uint8_t, 4> Encoded(char32_t c) const {
         const auto byte = [](char32_t value) { return static_cast<std::uint8_t>(value); };
-        switch (encoding) {
-        case TextEncoding::Utf16Le:
-            return {byte(c), byte(c >> 8), 0, 2};
-        case TextEncoding::Utf16Be:
-            return {byte(c >> 8), byte(c), 0, 2};
-        default: // every character of a single-byte code page lies in the Basic Multilingual Plane
-            if (c < 0x80) {
-                return {byte(c), 0, 0, 1};
-            }
-            if (c < 0x800) {
-                return {byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F)), 0, 2};
-            }
-            return {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F)),
-                    3};
+        if (utf16_) { // every character of a single-byte code page lies in the Basic Multilingual
+                      // Plane, as the mark does
+            return little_ ? std::array<std::uint8_t, 4>{byte(c), byte(c >> 8), 0, 2}
+                           : std::array<std::uint8_t, 4>{byte(c >> 8), byte(c), 0, 2};
         }
+        if (c < 0x80) {
+            return {byte(c), 0, 0, 1};
+        }
+        if (c < 0x800) {
+            return {byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F)), 0, 2};
+        }
+        return {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F)), 3};
     }
 
     ByteSink& out_;
+    bool utf16_;
+    bool little_;
     std::array<std::array<std::uint8_t, 4>, 256> code_{};
-    bool asciiAsItself_ = true; // in UTF-8
+    bool asciiAsItself_ = true;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pending_ = 0;
 };
@@ -716,20 +691,29 @@ class WriteAside : public ByteSink {
     WriteAside(const WriteAside&) = delete;
     WriteAside& operator=(const WriteAside&) = delete;
 
+    // Gathers what it is given into whole pieces.
     void Write(const std::uint8_t* data, std::size_t size) override {
         while (size > 0) {
-            Handover::Piece piece = *handover_.Blank(); // never stopped while this writes
-            const std::size_t n = std::min(size, BufferSize);
-            std::memcpy(piece.bytes.get(), data, n);
-            piece.size = n;
-            handover_.Hand(std::move(piece));
+            if (!filling_.bytes) {
+                filling_ = *handover_.Blank(); // never stopped while this writes
+                filling_.size = 0;
+            }
+            const std::size_t n = std::min(size, PieceSize - filling_.size);
+            std::memcpy(filling_.bytes.get() + filling_.size, data, n);
+            filling_.size += n;
             data += n;
             size -= n;
+            if (filling_.size == PieceSize) {
+                handover_.Hand(std::move(filling_));
+            }
         }
     }
 
     // Writes what is left and raises what the writing met.
     void Finish() {
+        if (filling_.bytes && filling_.size > 0) {
+            handover_.Hand(std::move(filling_));
+        }
         Handover::Piece end = *handover_.Blank();
         end.size = 0;
         handover_.Hand(std::move(end));
@@ -758,6 +742,7 @@ class WriteAside : public ByteSink {
 
     CharacterSink& out_;
     Handover handover_;
+    Handover::Piece filling_;  // not handed yet
     std::exception_ptr error_; // the thread's, read once it has ended
     std::thread thread_;       // last: it starts once all the rest is there
 };
@@ -773,8 +758,114 @@ const CodePage& CodePageNumbered(unsigned number) {
 
 } // namespace
 
-UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + " holds " + what + "; not converted") {}
+std::optional<EncodingChoice> EncodingNamed(std::string_view name) {
+    constexpr std::pair<std::string_view, EncodingChoice> Names[] = {
+        {"auto", EncodingChoice::Auto},        {"single-byte", EncodingChoice::SingleByte},
+        {"utf-8", EncodingChoice::Utf8},       {"utf-16le", EncodingChoice::Utf16Le},
+        {"utf-16be", EncodingChoice::Utf16Be},
+    };
+    for (const auto& [named, choice] : Names) {
+        if (name == named) {
+            return choice;
+        }
+    }
+    return std::nullopt;
+}
+
+UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& holds, bool singleByte)
+    : std::runtime_error("line " + std::to_string(line) + " holds " + holds + "; not converted"),
+      holds_(holds), singleByte_(singleByte) {}
+
+TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
+    const TextEncoding mark = MarkOf(in);
+    switch (reading.encoding) {
+    case EncodingChoice::SingleByte:
+        return TextEncoding::SingleByte;
+    case EncodingChoice::Utf8:
+        return mark == TextEncoding::Utf8WithMark ? mark : TextEncoding::Utf8;
+    case EncodingChoice::Utf16Le:
+        return mark == TextEncoding::Utf16Le ? mark : TextEncoding::Utf16LeWithoutMark;
+    case EncodingChoice::Utf16Be:
+        return mark == TextEncoding::Utf16Be ? mark : TextEncoding::Utf16BeWithoutMark;
+    case EncodingChoice::Auto:
+        break;
+    }
+    if (mark != TextEncoding::SingleByte) {
+        return mark;
+    }
+    // Single-byte text is mostly settled at its first symbol; UTF-8 is read to its end.
+    Utf8Check check(CodePageNumbered(reading.codePage).ByteTable());
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
+    for (std::size_t n;
+         (n = in.Read(buffer.get(), BufferSize)) > 0 && check.Feed(buffer.get(), n);) {
+    }
+    in.Rewind();
+    if (!check.End()) {
+        return TextEncoding::SingleByte;
+    }
+    if (!check.Multibyte()) {
+        return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    }
+    // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
+    // is single-byte text that happens to be valid UTF-8.
+    return check.Mapped() ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+}
+
+void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
+                       ByteSink& out, TextJudge& judge, unsigned codePage) {
+    if (encoding == TextEncoding::SingleByte) {
+        ConvertStream(direction, in, out, &judge);
+        return;
+    }
+    const CodePage& page = CodePageNumbered(codePage);
+    SkipMark(in, encoding);
+    CharacterSource characters(in, encoding, page);
+    CharacterSink written(out, encoding, page);
+    {
+        // Decoding, converting and encoding each on a thread of its own.
+        WriteAside aside(written);
+        {
+            ReadAhead ahead(characters);
+            ConvertStream(direction, ahead, aside, &judge);
+        }
+        if (!characters.Failure()) {
+            aside.Finish();
+        }
+    }
+    if (const std::optional<Unconvertible>& failure = characters.Failure()) {
+        in.Rewind();
+        SkipMark(in, encoding);
+        throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
+                                failure->character && encoding == TextEncoding::Utf8);
+    }
+}
+
+TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,
+                         const TextReading& reading) {
+    const TextEncoding encoding = TellEncoding(in, reading);
+    ConvertInEncoding(direction, in, encoding, out, judge, reading.codePage);
+    return encoding;
+}
+
+std::string Utf16LeBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(2 * text.size());
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+std::u16string Utf16LeText(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        text.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                             (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+    }
+    return text;
+}
 
 std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
     const std::size_t n = std::min(size, bytes_.size() - at_);
@@ -785,64 +876,4 @@ std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
 
 void MemorySink::Write(const std::uint8_t* data, std::size_t size) {
     bytes.append(reinterpret_cast<const char*>(data), size);
-}
-
-TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
-                         TextJudge& judge, unsigned codePage) {
-    TextEncoding encoding = ReadMark(in);
-    bool watch = encoding == TextEncoding::SingleByte; // for UTF-8 without a mark
-    const CodePage* page = nullptr;                    // looked up for characters only
-    for (;;) {
-        try {
-            ByteSink& sink = out();
-            judge = TextJudge(direction);
-            if (encoding == TextEncoding::SingleByte && watch) {
-                Utf8Watch watched(in);
-                ConvertStream(direction, watched, sink, &judge);
-            } else if (encoding == TextEncoding::SingleByte) {
-                ConvertStream(direction, in, sink, &judge);
-            } else {
-                if (!page) {
-                    page = &CodePageNumbered(codePage);
-                }
-                CharacterSource characters(in, encoding, *page);
-                ReadAhead ahead(characters);
-                CharacterSink written(sink, encoding, *page);
-                WriteAside aside(written);
-                ConvertStream(direction, ahead, aside, &judge);
-                aside.Finish();
-            }
-            return encoding;
-        } catch (const OtherEncoding& other) {
-            encoding = other.encoding;
-            watch = false;
-            in.Rewind();
-        } catch (const Unconvertible& place) {
-            in.Rewind();
-            ReadMark(in);
-            throw UnconvertibleText(LineAt(in, encoding, place.offset), place.what);
-        }
-    }
-}
-
-void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage) {
-    std::string whole;
-    for (std::size_t n = 1; n > 0;) {
-        const std::size_t size = whole.size();
-        whole.resize(size + BufferSize);
-        n = in.Read(reinterpret_cast<std::uint8_t*>(whole.data()) + size, BufferSize);
-        whole.resize(size + n);
-    }
-    MemorySource text(whole);
-    MemorySink converted;
-    TextJudge judge(direction); // standard input is converted whatever it looks like
-    ConvertText(
-        direction, text,
-        [&]() -> ByteSink& {
-            converted.bytes.clear();
-            return converted;
-        },
-        judge, codePage);
-    out.Write(reinterpret_cast<const std::uint8_t*>(converted.bytes.data()),
-              converted.bytes.size());
 }

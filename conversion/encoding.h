@@ -1,28 +1,49 @@
 // Program text as today's editors save it, in UTF-8 or UTF-16 rather than as the code page's
-// bytes. Such a text is read as characters, each turned into its byte in the code page, converted
-// exactly as single-byte text is, and written back as characters in the text's own encoding.
+// bytes. A text's encoding is settled first, from its byte-order mark or from the whole of it, or
+// as the user names it; then it is read once as characters, each turned into its byte in the code
+// page, converted exactly as single-byte text is, and written back as characters in the text's own
+// encoding.
 #pragma once
 
+#include "codepage.h"
 #include "guard.h"
 #include "translate.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 enum class TextEncoding {
-    SingleByte, // the code page's bytes, converted as they are
-    Utf8, // no byte-order mark, the whole text valid UTF-8 with a character of 2 bytes or more
-    Utf8WithMark, // EF BB BF
-    Utf16Le,      // FF FE
-    Utf16Be,      // FE FF
+    SingleByte,         // the code page's bytes, converted as they are
+    Utf8,               // without a byte-order mark
+    Utf8WithMark,       // EF BB BF
+    Utf16Le,            // FF FE
+    Utf16Be,            // FE FF
+    Utf16LeWithoutMark, // as the clipboard holds it, or a file named so
+    Utf16BeWithoutMark,
 };
 
-// A source that can be read again from its start, so that a text found half way to be in another
-// encoding than it was read as is read again.
+// How a text's encoding is settled: told from the text, or as named.
+enum class EncodingChoice { Auto, SingleByte, Utf8, Utf16Le, Utf16Be };
+
+// The choice of a name: "auto", "single-byte", "utf-8", "utf-16le" or "utf-16be"; none for any
+// other.
+std::optional<EncodingChoice> EncodingNamed(std::string_view name);
+
+// How a text is read.
+struct TextReading {
+    EncodingChoice encoding = EncodingChoice::Auto;
+    // The code page whose bytes the characters stand for.
+    unsigned codePage = SystemCodePage();
+    // For a text without a mark that holds ASCII alone: whether the characters that converting
+    // puts in are written as UTF-8 rather than as the code page's bytes.
+    bool asciiAsUtf8 = SystemTextIsUtf8();
+};
+
+// A source that can be read again from its start: its encoding is settled before it is converted.
 class RewindableSource : public ByteSource {
   public:
     virtual void Rewind() = 0;
@@ -36,24 +57,38 @@ class RewindableSource : public ByteSource {
 class UnconvertibleText : public std::runtime_error {
   public:
     // "line 3 holds the character U+2192, which code page 1252 has no byte for; not converted",
-    // which the commands print after the file's name
-    UnconvertibleText(std::uint64_t line, const std::string& what);
+    // which the commands print after the file's name. singleByte: see SingleByteReading.
+    UnconvertibleText(std::uint64_t line, const std::string& holds, bool singleByte);
+
+    // What it holds: "the character U+2192, which code page 1252 has no byte for".
+    const std::string& Holds() const { return holds_; }
+    // The text was taken for UTF-8 without a mark and holds a character without a byte: as
+    // single-byte text it converts.
+    bool SingleByteReading() const { return singleByte_; }
+
+  private:
+    std::string holds_;
+    bool singleByte_;
 };
 
-// An empty sink for the converted text each time it is called; the one it gave before is written
-// no more.
-using FreshSink = std::function<ByteSink&()>;
+// The encoding of in: as reading names it, by its byte-order mark, or, without one, by all of it.
+// Without a mark, a text that is UTF-8 to its end and holds a character of 2 bytes or more, one of
+// whose characters beyond ASCII has a byte in the code page, is UTF-8; a text of ASCII alone is as
+// reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
+TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
-// Converts the text of in, told by its byte-order mark or its bytes whether it is single-byte
-// text or characters, into the last sink that out gave, and returns its encoding. judge sees the
-// text as the code page's bytes. codePage is the number of the code page whose bytes the
-// characters stand for; it is only looked up for a text of characters. Raises UnconvertibleText.
-TextEncoding ConvertText(Direction direction, RewindableSource& in, const FreshSink& out,
-                         TextJudge& judge, unsigned codePage);
+// Converts the text of in, read from its start in encoding, into out; judge sees the text as the
+// code page's bytes. Raises UnconvertibleText, having written part of the converted text.
+void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
+                       ByteSink& out, TextJudge& judge, unsigned codePage);
 
-// The same for a stream that cannot be read twice, such as standard input: reads all of it, then
-// writes the converted text.
-void ConvertWholeStream(Direction direction, ByteSource& in, ByteSink& out, unsigned codePage);
+// Both, one after the other; returns the encoding.
+TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,
+                         const TextReading& reading);
+
+// UTF-16 text held in memory as the bytes of its little-endian form, and back.
+std::string Utf16LeBytes(std::u16string_view text);
+std::u16string Utf16LeText(std::string_view bytes);
 
 // Bytes held in memory, read in one piece. They are not copied: they must outlive the source.
 class MemorySource : public RewindableSource {

@@ -1,10 +1,8 @@
 #include "fileconversion.h"
 
-#include "encoding.h"
-
 namespace {
 
-// The input, read again from its start should its text turn out to be in another encoding.
+// The input, read again from its start once its encoding is settled.
 class InputText : public RewindableSource {
   public:
     explicit InputText(InputFile& file) : file_(file) {}
@@ -20,14 +18,12 @@ class InputText : public RewindableSource {
 } // namespace
 
 FileConversion::FileConversion(Direction direction, const std::string& loadfilename,
-                               unsigned codePage)
+                               const TextReading& reading)
     : input_(loadfilename), judge_(direction) {
     InputText text(input_);
-    const auto fresh = [&]() -> ByteSink& {
-        output_.reset();
-        return output_.emplace(input_.Name() + "contmp");
-    };
-    ConvertText(direction, text, fresh, judge_, codePage);
+    const TextEncoding encoding = TellEncoding(text, reading);
+    output_.emplace(input_.Name() + "contmp");
+    ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage);
     output_->StartStoring();
 }
 

@@ -3,7 +3,7 @@
 // place. Each step keeps every promise that converting the file alone keeps.
 #pragma once
 
-#include "codepage.h"
+#include "encoding.h"
 #include "fileio.h"
 #include "guard.h"
 #include "translate.h"
@@ -15,11 +15,12 @@
 class FileConversion {
   public:
     // Opens and locks the file, converts its text into the temporary file beside it and tells the
-    // disk to start storing that. A text of UTF-8 or UTF-16 characters is converted as the bytes of
-    // code page codePage that they stand for, and stays in its encoding; one with a character
-    // that the code page has no byte for raises UnconvertibleText.
+    // disk to start storing that. A text of UTF-8 or UTF-16 characters, its encoding settled as
+    // reading says, is converted as the bytes of the code page that they stand for, and stays in
+    // its encoding; one with a character that the code page has no byte for raises
+    // UnconvertibleText.
     FileConversion(Direction direction, const std::string& loadfilename,
-                   unsigned codePage = SystemCodePage());
+                   const TextReading& reading = {});
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
@@ -36,6 +37,6 @@ class FileConversion {
 
   private:
     InputFile input_;
-    std::optional<TemporaryFile> output_; // a new one each time the text is read from its start
+    std::optional<TemporaryFile> output_; // made once the encoding is settled
     TextJudge judge_;
 };

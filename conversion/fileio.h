@@ -114,6 +114,9 @@ class File final : public ByteSource, public ByteSink {
     File(NativeHandle handle, bool owned) : handle_(handle), owned_(owned) {}
     static File StandardInput();
     static File StandardOutput();
+    // A file of the system's folder for temporary files that has no name, so that it is gone
+    // once closed.
+    static File UnnamedTemporary();
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -126,6 +129,10 @@ class File final : public ByteSource, public ByteSink {
     void Close();
     // Moves to the start of the file.
     void Rewind();
+    // Where reading stands, in bytes from the start; none for what cannot be read again, such as
+    // a pipe.
+    std::optional<std::uint64_t> Offset() const;
+    void SeekTo(std::uint64_t offset);
     // Cuts the file off where it stands.
     void CutHere();
     FileState State() const;

@@ -191,6 +191,33 @@ void File::Rewind() {
     }
 }
 
+std::optional<std::uint64_t> File::Offset() const {
+    const off_t here = ::lseek(handle_, 0, SEEK_CUR);
+    return here < 0 ? std::nullopt : std::optional<std::uint64_t>(here);
+}
+
+void File::SeekTo(std::uint64_t offset) {
+    if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        ThrowLastError();
+    }
+}
+
+File File::UnnamedTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, its name gone at once.
+        std::string name = base + "/varnel-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+        }
+    }
+    Check(fd);
+    return File(fd, true);
+}
+
 void File::CutHere() {
     const off_t here = ::lseek(handle_, 0, SEEK_CUR);
     Check(here < 0 ? -1 : ::ftruncate(handle_, here));

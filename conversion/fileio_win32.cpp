@@ -305,6 +305,38 @@ void File::Rewind() {
     Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
 }
 
+std::optional<std::uint64_t> File::Offset() const {
+    LARGE_INTEGER here{};
+    if (::GetFileType(handle_) != FILE_TYPE_DISK ||
+        !::SetFilePointerEx(handle_, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(here.QuadPart);
+}
+
+void File::SeekTo(std::uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    Check(::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN));
+}
+
+File File::UnnamedTemporary() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    Check(::GetTempPathW(MAX_PATH + 1, folder) != 0);
+    Check(::GetTempFileNameW(folder, L"vnl", 0, name) != 0);
+    // Gone once closed, and kept from the disk where memory allows.
+    const HANDLE handle =
+        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        ::DeleteFileW(name);
+        throw SystemError(static_cast<int>(err));
+    }
+    return File(handle, true);
+}
+
 void File::CutHere() {
     Check(::SetEndOfFile(handle_));
 }

@@ -5,9 +5,9 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "codepage.h"
 #include "convert.h"
 #include "convertbytes.h"
+#include "encoding.h"
 
 #include <optional>
 #include <stdexcept>
@@ -89,13 +89,34 @@ ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
     };
 }
 
+std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal) {
+    return "The file \"" + file + "\" holds " + refusal.Holds() +
+           ". Convert it as single-byte text?";
+}
+
+// A file taken for UTF-8 that holds a character without a byte is asked about, as single-byte
+// text converts; the refusal stands for the others.
+bool TForm1::ConvertAsked(Direction direction, const std::string& file) {
+    try {
+        return ConvertFile(direction, file, Confirm(file, direction));
+    } catch (const UnconvertibleText& e) {
+        if (!e.SingleByteReading()) {
+            throw;
+        }
+        if (!desktop_.Ask(SingleByteQuestion(file, e))) {
+            return false;
+        }
+    }
+    return ConvertFile(direction, file, Confirm(file, direction),
+                       {.encoding = EncodingChoice::SingleByte});
+}
+
 // The file it replaces goes to the trash, where the undo finds it. The beep, once the converted
 // file is in place, is the only sign of success. A conversion that was refused or failed leaves
 // the last undo as it was.
-void TForm1::ConvertFileOf(bool (*convert)(const std::string&, const ConfirmHook&),
-                           Direction direction, const std::string& file) {
+void TForm1::ConvertFileOf(Direction direction, const std::string& file) {
     TrashReplaced trash;
-    if (convert(file, Confirm(file, direction))) {
+    if (ConvertAsked(direction, file)) {
         std::optional<ConversionUndo> undo =
             trash.taken ? UndoOf(file, std::move(*trash.taken)) : std::nullopt;
         if (undo) {
@@ -109,24 +130,24 @@ void TForm1::ConvertFileOf(bool (*convert)(const std::string&, const ConfirmHook
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertFileOf(ConvertCatToFxi, Direction::CatToFxi, OpenDialog1.FileName);
+        ConvertFileOf(Direction::CatToFxi, OpenDialog1.FileName);
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertFileOf(ConvertFxiToCat, Direction::FxiToCat, OpenDialog1.FileName);
+        ConvertFileOf(Direction::FxiToCat, OpenDialog1.FileName);
     }
 }
 
 void TForm1::Button1DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    ConvertFileOf(ConvertCatToFxi, Direction::CatToFxi, file);
+    ConvertFileOf(Direction::CatToFxi, file);
 }
 
 void TForm1::Button3DragDrop(const std::string& file) {
     OpenDialog1.Offer(file);
-    ConvertFileOf(ConvertFxiToCat, Direction::FxiToCat, file);
+    ConvertFileOf(Direction::FxiToCat, file);
 }
 
 void TForm1::Button2Click() {
@@ -183,28 +204,28 @@ void TForm1::MenuItem2Click() {
 }
 
 // The editors hand their text over in the system's code page, one character for each byte of the
-// program; those bytes are converted as a file's would be, and the text of the converted bytes
-// takes the old text's place. The question's No and every failure leave the clipboard as it was.
+// program; those bytes are converted as a file's would be, through the same decoder and encoder as
+// a UTF-16 file's, and the converted text takes the old text's place. The question's No and every
+// failure leave the clipboard as it was.
 void TForm1::ConvertClipboard(Direction direction) {
     const std::u16string text = desktop_.ClipboardText();
     if (text.empty()) {
         throw std::runtime_error("The clipboard holds no text.");
     }
-    const CodePage page(SystemCodePage());
-    std::string bytes;
+    std::optional<std::string> converted;
     try {
-        bytes = BytesOf(page, text);
-    } catch (const UnmappableCharacter& e) {
-        throw std::runtime_error("The clipboard holds " + std::string(e.what()) +
-                                 "; nothing was converted.");
+        converted = ConvertBytes(
+            direction, Utf16LeBytes(text),
+            [&](const Judged& judged) {
+                return desktop_.Ask(
+                    AnywayQuestion("The clipboard", judged, direction, judged.afterText));
+            },
+            TextEncoding::Utf16LeWithoutMark);
+    } catch (const UnconvertibleText& e) {
+        throw std::runtime_error("The clipboard holds " + e.Holds() + "; nothing was converted.");
     }
-    const std::optional<std::string> converted =
-        ConvertBytes(direction, bytes, [&](const Judged& judged) {
-            return desktop_.Ask(
-                AnywayQuestion("The clipboard", judged, direction, judged.afterText));
-        });
     if (converted) {
-        desktop_.SetClipboardText(TextOf(page, *converted));
+        desktop_.SetClipboardText(Utf16LeText(*converted));
         undo_ = text;
         desktop_.Beep();
     }

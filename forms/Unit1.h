@@ -77,9 +77,9 @@ class TForm1 : public TForm {
     // Asks the user before file is replaced by text that does not look like direction's input; No
     // leaves the file as it was.
     ConfirmHook Confirm(const std::string& file, Direction direction);
-    // Converts the file with convert, which asks Confirm; a success beeps and can be undone.
-    void ConvertFileOf(bool (*convert)(const std::string&, const ConfirmHook&), Direction direction,
-                       const std::string& file);
+    bool ConvertAsked(Direction direction, const std::string& file);
+    // Converts the file, asking Confirm; a success beeps and can be undone.
+    void ConvertFileOf(Direction direction, const std::string& file);
     void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;
@@ -95,5 +95,12 @@ std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direct
 // anyway?`
 std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
                            std::optional<std::uint64_t> afterText = std::nullopt);
+
+class UnconvertibleText;
+
+// The question asked of a file taken for UTF-8 that holds a character without a byte: `The file
+// "NAME" holds the character U+06E1, which code page 1252 has no byte for. Convert it as
+// single-byte text?`
+std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal);
 
 extern TForm1* Form1;

@@ -22,19 +22,28 @@ inline Bytes Utf16(std::u16string_view text, bool littleEndian) {
 
 // The code page's bytes in encoding, as an editor that reads them in that code page saves them.
 inline Bytes InEncoding(const Bytes& bytes, TextEncoding encoding, unsigned page) {
-    const std::u16string text = TextOf(CodePage(page), std::string(bytes.begin(), bytes.end()));
+    const CodePage codePage(page);
+    std::u16string text; // a code page's characters lie in the Basic Multilingual Plane
+    for (const std::uint8_t byte : bytes) {
+        text.push_back(static_cast<char16_t>(codePage.CharOf(byte)));
+    }
     switch (encoding) {
     case TextEncoding::SingleByte:
         return bytes;
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         return Utf16(text, encoding == TextEncoding::Utf16Le);
+    case TextEncoding::Utf16LeWithoutMark:
+    case TextEncoding::Utf16BeWithoutMark: {
+        const Bytes marked = Utf16(text, encoding == TextEncoding::Utf16LeWithoutMark);
+        return Bytes(marked.begin() + 2, marked.end());
+    }
     case TextEncoding::Utf8:
     case TextEncoding::Utf8WithMark:
         break;
     }
     Bytes utf8 = encoding == TextEncoding::Utf8WithMark ? B({0xEF, 0xBB, 0xBF}) : Bytes{};
-    for (const char16_t c : text) { // a code page's characters lie in the Basic Multilingual Plane
+    for (const char16_t c : text) {
         if (c < 0x80) {
             utf8.push_back(static_cast<std::uint8_t>(c));
         } else if (c < 0x800) {

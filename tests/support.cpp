@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "c_locale.h"
 #include "errors.h"
 
 #include <algorithm>

@@ -42,34 +42,7 @@ TEST(CodePages, OnlyTheSingleByteWindowsPagesAreTaken) {
     EXPECT_NO_THROW(CodePage{SystemCodePage()});
 }
 
-TEST(CodePages, TextBecomesBytesAndBackUnlessACharacterHasNone) {
-    const CodePage page(1252);
-    const std::u16string text = u"A\u00B7\r\n\u2021\u20AC\u0081";
-    const std::string bytes = BytesOf(page, text);
-    EXPECT_EQ(bytes, "A\xB7\r\n\x87\x80\x81");
-    EXPECT_EQ(TextOf(page, bytes), text);
-
-    struct Case {
-        std::u16string text;
-        char32_t character;
-        std::size_t position;
-    };
-    const Case unmappable[] = {
-        {u"ab\u2192c", U'\u2192', 2},
-        {u"a\U0001F600\u2192", U'\U0001F600', 1}, // a surrogate pair is one character
-        {u"ab\xD800", U'\xD800', 2},              // an unpaired surrogate
-    };
-    for (const Case& c : unmappable) {
-        try {
-            BytesOf(page, c.text);
-            ADD_FAILURE() << CharacterName(c.character) << " was mapped";
-        } catch (const UnmappableCharacter& e) {
-            EXPECT_EQ(e.Character(), c.character);
-            EXPECT_EQ(e.Position(), c.position);
-            EXPECT_EQ(e.what(), "the character " + CharacterName(c.character) +
-                                    ", which code page 1252 has no byte for");
-        }
-    }
+TEST(CodePages, NameCharactersAsUnicodeDoes) {
     EXPECT_EQ(CharacterName(U'\u2192'), "U+2192");
     EXPECT_EQ(CharacterName(U'\U0001F600'), "U+1F600");
 }

@@ -342,7 +342,8 @@ TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "cat2fxi: " + dir / "p.txt" +
                                    ": line 2 holds the character U+0410, which code page 1252 "
-                                   "has no byte for; not converted.\n");
+                                   "has no byte for; not converted (use --encoding=single-byte to "
+                                   "convert it as single-byte text).\n");
         EXPECT_EQ(ReadBytes(dir / "p.txt"), utf8);
     }
     const Result r = Shell(cat2fxi + " --code-page=1251 " + dir / "p.txt");
@@ -352,8 +353,8 @@ TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
               InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1251));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 
-    for (const char* bad :
-         {"--code-page=437", "--code-page=1252x", "--code-page=", "--encoding=utf-8"}) {
+    for (const char* bad : {"--code-page=437", "--code-page=1252x", "--code-page=",
+                            "--encoding=utf8", "--encoding=", "--encoding=UTF-16LE"}) {
         const Result usage = Shell(cat2fxi + " " + bad + " " + dir / "p.txt");
         EXPECT_EQ(usage.status, 2) << bad;
         EXPECT_NE(usage.err.find("Try 'cat2fxi --help'"), std::string::npos) << bad;
@@ -368,11 +369,108 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(B(r.out), InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1252));
 
-    const Result arrow = Shell(cat2fxi + " --encoding=auto", B("A\r\nB\xE2\x86\x92\r\n"));
+    const Result arrow =
+        Shell(cat2fxi + " --encoding=auto", B("A\xC2\xB7\r\nB\xE2\x86\x92\xC2\xB7\r\n"));
     EXPECT_EQ(arrow.status, 1);
     EXPECT_EQ(arrow.out, "");
     EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds the character U+2192, which code page 1252 has "
-                         "no byte for; not converted.\n");
+                         "no byte for; not converted (use --encoding=single-byte to convert it as "
+                         "single-byte text).\n");
+
+    // Told first, then converted: from a file, from where it stands in it, and from a pipe, which
+    // is kept in a file meanwhile. Bytes of no UTF-8 are single-byte text.
+    Bytes after = B("xyz");
+    after.insert(after.end(), utf8.begin(), utf8.end());
+    const std::string skip = "dd bs=1 count=3 of=/dev/null status=none; ";
+    const Bytes fxi = InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1252);
+    for (const std::string& line : {"(" + skip + cat2fxi + " --encoding=auto)",
+                                    "(" + skip + "cat | " + cat2fxi + " --encoding=auto)"}) {
+        const Result told = Shell(line, after);
+        EXPECT_EQ(told.status, 0) << line;
+        EXPECT_EQ(told.err, "") << line;
+        EXPECT_EQ(B(told.out), fxi) << line;
+    }
+    const Bytes single = B({'2', 0xC2, 'A', 183, 13, 10, 0xFF});
+    EXPECT_EQ(B(Shell("cat | " + cat2fxi + " --encoding=auto", single).out),
+              Converted(Direction::CatToFxi, single));
+    EXPECT_EQ(B(Shell(cat2fxi + " --encoding=utf-16le", Bytes(utf8.begin(), utf8.begin() + 1)).out),
+              B(""));
+}
+
+// Single-byte text whose symbol codes happen to form UTF-8, such as DB A1 (U+06E1), C5 8B (U+014B)
+// or D3 A1, is converted as bytes; a text is read as named, and a refusal says how to read it as
+// single-byte text.
+TEST(Commands, ConvertAsTheEncodingIsToldOrNamed) {
+    const TempDir dir;
+    const std::string file = dir / "p.txt";
+    const struct {
+        const char* command;
+        Bytes text;
+    } ambiguous[] = {
+        {"cat2fxi", B("A\xDB\xA1\xB7\r\n")},
+        {"fxi2cat", B("\xC5\x8BX\r\n")},
+        {"fxi2cat", B("A\xDB\xA1\xD3\xA1")},
+    };
+    for (const auto& c : ambiguous) {
+        WriteBytes(file, c.text);
+        const Result r =
+            Shell((c.command == std::string("cat2fxi") ? cat2fxi : fxi2cat) + " " + file);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const Direction direction =
+            c.command == std::string("cat2fxi") ? Direction::CatToFxi : Direction::FxiToCat;
+        EXPECT_EQ(ReadBytes(file), Converted(direction, c.text));
+    }
+
+    const Bytes utf8 = B("2\xE2\x80\xA1"
+                         "A\xDB\xA1\xC2\xB7\r\n");
+    WriteBytes(file, utf8);
+    const Result refused = Shell(cat2fxi + " " + file);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "cat2fxi: " + file +
+                               ": line 1 holds the character U+06E1, which code page 1252 has no "
+                               "byte for; not converted (use --encoding=single-byte to convert it "
+                               "as single-byte text).\n");
+    EXPECT_EQ(ReadBytes(file), utf8);
+    EXPECT_EQ(Shell(cat2fxi + " --encoding=single-byte " + file).status, 0);
+    EXPECT_EQ(ReadBytes(file), Converted(Direction::CatToFxi, utf8));
+
+    const Bytes bytes = B({'2', 135, 'A', 183, 13, 10});
+    WriteBytes(file, bytes);
+    const Result notUtf8 = Shell(cat2fxi + " --encoding=utf-8 " + file);
+    EXPECT_EQ(notUtf8.status, 1);
+    EXPECT_EQ(notUtf8.err,
+              "cat2fxi: " + file + ": line 1 holds bytes that are not UTF-8; not converted.\n");
+    EXPECT_EQ(ReadBytes(file), bytes);
+
+    // UTF-16 without a mark, as named; it stays without one.
+    const Bytes utf16 = B({'2', 0, 0x21, 0x20, 'A', 0, 0xB7, 0, 13, 0, 10, 0});
+    WriteBytes(file, utf16);
+    EXPECT_EQ(Shell(cat2fxi + " --encoding=utf-16le " + file).status, 0);
+    EXPECT_EQ(ReadBytes(file), B({'2', 0, 0xDE, 0, 'A', 0, 13, 0, 10, 0}));
+}
+
+// A file of ASCII alone gets the characters that converting puts in as the system's text is
+// written: UTF-8 where the locale's character set is UTF-8, the code page's bytes otherwise.
+TEST(Commands, AsciiAloneTakesTheLocalesEncoding) {
+    const TempDir dir;
+    const std::string file = dir / "p.txt";
+    const struct {
+        std::string settings;
+        Bytes converted;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8 " + fxi2cat, B("Disp 1\xC2\xB7\r\n")},
+        {"LC_ALL= LC_CTYPE=en_US.utf8 LANG=C " + fxi2cat, B("Disp 1\xC2\xB7\r\n")},
+        {"LC_ALL=C " + fxi2cat, B("Disp 1\xB7\r\n")},
+        {"LC_ALL=POSIX LANG=C.UTF-8 " + fxi2cat, B("Disp 1\xB7\r\n")},
+        {"LC_ALL=C.UTF-8 " + fxi2cat + " --encoding=single-byte", B("Disp 1\xB7\r\n")},
+        {"LC_ALL=C " + fxi2cat + " --encoding=utf-8", B("Disp 1\xC2\xB7\r\n")},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file, B("Disp 1\r\n"));
+        const Result r = Shell(c.settings + " " + file);
+        EXPECT_EQ(r.status, 0) << c.settings << ": " << r.err;
+        EXPECT_EQ(ReadBytes(file), c.converted) << c.settings;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "c_locale.h"
 #include "codepage.h"
 #include "formapplication.h"
 #include "layout.h"
@@ -300,6 +301,15 @@ using Bytes = std::vector<char>;
 void Write(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
+// The code page's characters of bytes, as an editor hands them to the clipboard.
+template <typename Each> std::u16string CharactersOf(const CodePage& page, const Each& bytes) {
+    std::u16string chars;
+    for (const auto byte : bytes) {
+        chars.push_back(char16_t(page.CharOf(std::uint8_t(byte))));
+    }
+    return chars;
+}
+
 Bytes Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -540,13 +550,7 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
 // cannot be converted.
 TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     const CodePage page(SystemCodePage());
-    const auto text = [&](std::initializer_list<int> bytes) {
-        std::string chars;
-        for (const int byte : bytes) {
-            chars.push_back(char(byte));
-        }
-        return TextOf(page, chars);
-    };
+    const auto text = [&](std::initializer_list<int> bytes) { return CharactersOf(page, bytes); };
     const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
                                    std::to_string(SystemCodePage()) +
                                    " has no byte for; nothing was converted.";
@@ -607,9 +611,7 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     EXPECT_FALSE(form1.Enabled(undo));
     EXPECT_TRUE(form1.Enabled(TForm1::PopupMenu1.front()));
     const CodePage page(SystemCodePage());
-    const auto chars = [&](const Bytes& bytes) {
-        return TextOf(page, {bytes.begin(), bytes.end()});
-    };
+    const auto chars = [&](const Bytes& bytes) { return CharactersOf(page, bytes); };
     const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
     const Bytes fxi = {'2', char(222), 'A', 13, 10};
     const struct {

@@ -2,12 +2,15 @@
 // written back in their own encoding.
 #include "conversion_checks.h"
 #include "convert.h"
+#include "convertbytes.h"
 #include "encoded_text.h"
 #include "encoding.h"
 #include "streams.h"
 #include "support.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -40,18 +43,19 @@ struct InMemory {
     Bytes bytes;
 };
 
+// Read as told, characters standing for the bytes of code page 1252, ASCII alone as single-byte
+// text.
 InMemory ConvertInMemory(Direction direction, const Bytes& text,
-                         const std::vector<std::size_t>& pieces, unsigned page = 1252) {
+                         const std::vector<std::size_t>& pieces, TextReading reading = {}) {
     PiecewiseText source(text, pieces);
     CollectingSink sink;
-    const auto fresh = [&]() -> ByteSink& {
-        sink.bytes.clear();
-        return sink;
-    };
     TextJudge judge(direction);
-    const TextEncoding encoding = ConvertText(direction, source, fresh, judge, page);
+    const TextEncoding encoding = ConvertText(direction, source, sink, judge, reading);
     return {encoding, sink.bytes};
 }
+
+const TextReading CodePage1252{
+    .encoding = EncodingChoice::Auto, .codePage = 1252, .asciiAsUtf8 = false};
 
 const auto NotAsked = [](Judgement judgement) {
     ADD_FAILURE() << "asked about " << static_cast<int>(judgement);
@@ -90,10 +94,11 @@ TEST(Encodings, EachFileIsConvertedInItsOwnEncodingBothWaysAndBackToTheByte) {
 
         for (const std::vector<std::size_t>& pieces :
              {std::vector<std::size_t>{1}, {2}, {3}, {5, 1}, {SIZE_MAX}}) {
-            const InMemory r = ConvertInMemory(Cat, catText, pieces, page);
+            const TextReading reading{.codePage = page, .asciiAsUtf8 = false};
+            const InMemory r = ConvertInMemory(Cat, catText, pieces, reading);
             EXPECT_EQ(r.encoding, encoding);
             EXPECT_EQ(r.bytes, fxiText) << "in pieces of " << pieces[0];
-            EXPECT_EQ(ConvertInMemory(Fxi, fxiText, pieces, page).bytes, catText);
+            EXPECT_EQ(ConvertInMemory(Fxi, fxiText, pieces, reading).bytes, catText);
         }
     }
 }
@@ -103,6 +108,10 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
+// Without a mark, the whole text is looked at: past its end-of-text byte too, and whether its
+// characters are the code page's. Single-byte text that happens to be valid UTF-8, its symbol codes
+// pairs such as DB A1 (U+06E1) or C5 8B (U+014B), which code page 1252 has no byte for, is
+// converted as bytes.
 TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
     const Bytes ascii(200'000, 'A'); // more than a buffer: the converted text is written meanwhile
     const struct {
@@ -117,8 +126,13 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("A\xED\xA0\x80"), Single},                // a surrogate
         {B("A\xC2"), Single},                        // cut short
         {B("A\xC2\x1A\xB7"), Single},                // cut short by the end of the text
-        {B("A\x1A\xC2\xB7"), Single},                // after the text
-        {B("A\xC2\xB7\x1A\xFF"), Utf8},              // after the text, UTF-8 or not
+        {B("A\x1A\xC2\xB7"), Utf8},                  // UTF-8 after the text
+        {B("A\xC2\xB7\x1A\xFF"), Single},            // not UTF-8 after the text
+        {B("^!\x1A\xC3\xA9"), Utf8},                 // UTF-8 only after the text
+        {B("A\xDB\xA1\xB7\r\n"), Single},            // no character of the code page
+        {B("\xC5\x8B\xDB\xA1\r\n"), Single},         // none either
+        {B("\xE2\x86\x92\xF0\x9F\x98\x80"), Single}, // an arrow and an emoji only
+        {B("Disp 1\r\n"), Single},                   // ASCII alone, in the C locale
         {B("\xE2\x86\x92\r\n\xFF"), Single},         // no byte for the arrow, but no UTF-8 either
         {ascii + B("\xC2\xB7"), Utf8},               // found late
         {Repeated(B("A\xC2\xB7"), 100'000), Utf8},   // buffers end within characters
@@ -131,7 +145,7 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
-            const InMemory r = ConvertInMemory(Cat, c.text, {piece});
+            const InMemory r = ConvertInMemory(Cat, c.text, {piece}, CodePage1252);
             EXPECT_EQ(r.encoding, c.expected)
                 << ::testing::PrintToString(Bytes(c.text.begin(), c.text.begin() + 8))
                 << " in pieces of " << piece;
@@ -140,9 +154,16 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
             }
         }
     }
-    EXPECT_EQ(ConvertInMemory(Cat, B("\xEF\xBB\xBF"), {SIZE_MAX}).bytes, B("\xEF\xBB\xBF"));
     EXPECT_EQ(ConvertInMemory(Fxi, B({0xFE, 0xFF, 0, 'A', 0, 10, 0, 26, 0, 'B'}), {SIZE_MAX}).bytes,
               B({0xFE, 0xFF, 0, 'A', 0, 183, 0, 10}));
+    // The characters that converting puts into ASCII go as the system's text: UTF-8 or bytes.
+    TextReading utf8System = CodePage1252;
+    utf8System.asciiAsUtf8 = true;
+    const InMemory ascii8 = ConvertInMemory(Fxi, B("Disp 1\r\n"), {SIZE_MAX}, utf8System);
+    EXPECT_EQ(ascii8.encoding, Utf8);
+    EXPECT_EQ(ascii8.bytes, B("Disp 1\xC2\xB7\r\n"));
+    EXPECT_EQ(ConvertInMemory(Fxi, B("Disp 1\r\n"), {SIZE_MAX}, CodePage1252).bytes,
+              B("Disp 1\xB7\r\n"));
 }
 
 // There is no byte to write for such a text, so it is refused whatever the answer to a question.
@@ -152,10 +173,13 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         Bytes text;
         std::string what;
     } cases[] = {
-        {B("A\r\nB\xE2\x86\x92\r\n"), "line 2 holds the character U+2192"},
+        {B("A\xC2\xB7\r\nB\xE2\x86\x92\r\n"), "line 2 holds the character U+2192"},
+        {B("\xC5\x8B\xC2\xB7\r\n"), "line 1 holds the character U+014B"}, // one is the code page's
         {mark + B("A\nB\n\n\xE2\x86\x92"), "line 4 holds the character U+2192"},
-        {B("A\rB\r\n\xC2\x80\xFF"), ""}, // not UTF-8 after all: single-byte text
-        {Bytes(70'000, 'A') + B("\r\xE2\x86\x92\x1A\xFF"), "line 2 holds the character U+2192"},
+        {B("A\rB\r\n\xC2\x80\xFF"), ""},  // not UTF-8 after all: single-byte text
+        {B("A\r\n\xDB\xA1\xB7\r\n"), ""}, // no character of the code page: single-byte text
+        {Bytes(70'000, 'A') + B("\r\xC2\xB7\xE2\x86\x92\x1A\x1A"),
+         "line 2 holds the character U+2192"},
         {Utf16(u"A\r\r\U0001F600", true), "line 3 holds the character U+1F600"},
         {Utf16(u"A\n\xD800x", false), "line 2 holds the character U+D800"},
         {Utf16(u"A\n\xDC00", false), "line 2 holds the character U+DC00"},
@@ -169,7 +193,7 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         WriteBytes(file, c.text);
         try {
             ConvertFile(
-                Cat, file, [](Judgement) { return true; }, 1252);
+                Cat, file, [](Judgement) { return true; }, CodePage1252);
             EXPECT_EQ(c.what, "") << "converted";
             EXPECT_EQ(ReadBytes(file), Converted(Cat, c.text));
             continue;
@@ -182,6 +206,220 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         EXPECT_EQ(ReadBytes(file), c.text);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
     }
+}
+
+// The one strict decoder, as a text named UTF-8 or UTF-16 meets it: each case alone, and amid
+// ASCII long enough for the quick steps over whole words and windows to meet it.
+TEST(Encodings, TheDecoderTakesOnlyWellFormedCharacters) {
+    const std::string notUtf8 = "holds bytes that are not UTF-8";
+    const std::string notUtf16 = "holds bytes that are not UTF-16";
+    const auto noByte = [](const char* name) {
+        return std::string("holds the character ") + name +
+               ", which code page 1252 has no byte for";
+    };
+    const struct {
+        EncodingChoice encoding;
+        Bytes text;
+        Bytes converted;     // CAT to FXI, where it converts
+        std::string refusal; // what the line holds, where it does not
+    } cases[] = {
+        {EncodingChoice::Utf8, B("\xC2\xB7\xE2\x80\xA1"), B("\xC3\x9E"), ""},     // 183, 135
+        {EncodingChoice::Utf8, B("\xC2\x90\xC3\x9E"), B("\xC2\x90\xC3\xB4"), ""}, // undefined
+        {EncodingChoice::Utf8, B("\xC0\xAF"), {}, notUtf8},                       // overlong '/'
+        {EncodingChoice::Utf8, B("\xC1\xBF"), {}, notUtf8},                       // overlong
+        {EncodingChoice::Utf8, B("\xE0\x80\xAF"), {}, notUtf8},                   // overlong
+        {EncodingChoice::Utf8, B("\xE0\x9F\xBF"), {}, notUtf8},                   // overlong
+        {EncodingChoice::Utf8, B("\xF0\x80\x80\xAF"), {}, notUtf8},               // overlong
+        {EncodingChoice::Utf8, B("\xF0\x8F\xBF\xBF"), {}, notUtf8},               // overlong
+        {EncodingChoice::Utf8, B("\xED\xA0\x80"), {}, notUtf8},                   // U+D800
+        {EncodingChoice::Utf8, B("\xED\xBF\xBF"), {}, notUtf8},                   // U+DFFF
+        {EncodingChoice::Utf8, B("\xF4\x90\x80\x80"), {}, notUtf8},               // U+110000
+        {EncodingChoice::Utf8, B("\xF5\x80\x80\x80"), {}, notUtf8},               // no lead
+        {EncodingChoice::Utf8, B("\xFF"), {}, notUtf8},
+        {EncodingChoice::Utf8, B("\x80"), {}, notUtf8},         // no lead
+        {EncodingChoice::Utf8, B("\xC3\x41"), {}, notUtf8},     // cut short
+        {EncodingChoice::Utf8, B("\xE2\x86\x41"), {}, notUtf8}, // cut short
+        {EncodingChoice::Utf8, B("\xE2\x86"), {}, notUtf8},     // at the end
+        {EncodingChoice::Utf8, B("\xEF\xBF\xBF"), {}, noByte("U+FFFF")},
+        {EncodingChoice::Utf8, B("\xF0\x9F\x98\x80"), {}, noByte("U+1F600")},
+        {EncodingChoice::Utf8, B("\xF4\x8F\xBF\xBF"), {}, noByte("U+10FFFF")},
+        {EncodingChoice::Utf8, B("\xEF\xBB\xBF"), B("\xEF\xBB\xBF"), ""},             // a mark only
+        {EncodingChoice::Auto, B("\xFF\xFE"), B("\xFF\xFE"), ""},                     // a mark only
+        {EncodingChoice::Auto, B("\xFE\xFF"), B("\xFE\xFF"), ""},                     // a mark only
+        {EncodingChoice::Utf16Le, B({'A', 0, 0x21, 0x20}), B({'A', 0, 0xDE, 0}), ""}, // 135
+        {EncodingChoice::Utf16Be, B({0, 'A', 0, 0xB7}), B({0, 'A'}), ""},
+        {EncodingChoice::Utf16Le, B({'A', 0, 'B'}), {}, notUtf16},                // odd length
+        {EncodingChoice::Utf16Le, B({0x00, 0xD8, 'A', 0}), {}, noByte("U+D800")}, // unpaired
+        {EncodingChoice::Utf16Le, B({0x00, 0xDC, 0x00, 0xD8}), {}, noByte("U+DC00")},
+        {EncodingChoice::Utf16Le, B({0x3D, 0xD8, 0x00, 0xDE}), {}, noByte("U+1F600")}, // a pair
+        {EncodingChoice::Utf16Be, B({0xFF, 0xFE}), {}, noByte("U+FFFE")}, // wrong order
+    };
+    for (const auto& c : cases) {
+        const bool utf16 =
+            c.encoding == EncodingChoice::Utf16Le || c.encoding == EncodingChoice::Utf16Be;
+        const bool marked = c.text == B("\xEF\xBB\xBF") || c.text == B("\xFF\xFE") ||
+                            c.text == B("\xFE\xFF"); // a mark, which nothing goes before
+        for (const std::size_t around : {std::size_t{0}, std::size_t{100}}) {
+            // ASCII before and after, in UTF-16 a unit of each.
+            Bytes ascii;
+            for (std::size_t i = 0; i < around; ++i) {
+                const Bytes unit = !utf16                                  ? B("x")
+                                   : c.encoding == EncodingChoice::Utf16Le ? B({'x', 0})
+                                                                           : B({0, 'x'});
+                ascii.insert(ascii.end(), unit.begin(), unit.end());
+            }
+            // An odd length stays at the end.
+            const Bytes after = c.text.size() % 2 == 1 && utf16 ? Bytes{} : ascii;
+            const Bytes text = marked ? c.text : ascii + c.text + after;
+            SCOPED_TRACE(::testing::PrintToString(c.text) + " amid " + std::to_string(around));
+            for (const std::size_t piece : {std::size_t{1}, SIZE_MAX}) {
+                TextReading reading = CodePage1252;
+                reading.encoding = c.encoding;
+                try {
+                    const InMemory r = ConvertInMemory(Cat, text, {piece}, reading);
+                    EXPECT_EQ(c.refusal, "");
+                    EXPECT_EQ(r.bytes, marked ? c.converted : ascii + c.converted + after);
+                } catch (const UnconvertibleText& e) {
+                    EXPECT_EQ(e.what(), "line 1 " + c.refusal + "; not converted");
+                }
+            }
+        }
+    }
+}
+
+// The quick check against the plain table of well-formed sequences: every sequence of up to
+// three bytes and those of four with the leads and second bytes that matter, alone, and random
+// texts of such sequences fed in pieces of every size up to 5.
+TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
+    const CodePage page(1252);
+    const auto quick = [&](const Bytes& text, std::size_t piece) {
+        Utf8Check check(page.ByteTable());
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            check.Feed(text.data() + at, std::min(piece, text.size() - at));
+        }
+        return check.End();
+    };
+    std::vector<Bytes> sequences;
+    for (unsigned a = 0; a < 256; ++a) {
+        sequences.push_back(B({std::uint8_t(a)}));
+        for (unsigned b = 0; b < 256; ++b) {
+            sequences.push_back(B({std::uint8_t(a), std::uint8_t(b)}));
+            for (unsigned c = a >= 0xE0 ? 0x7F : 256; c < 0xC1; ++c) {
+                sequences.push_back(B({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)}));
+                if (a >= 0xF0 && (b & 0x0F) == 0 && (c == 0x80 || c == 0xBF)) {
+                    for (const std::uint8_t d : {0x41, 0x80, 0xBF, 0xC0}) {
+                        sequences.push_back(
+                            B({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), d}));
+                    }
+                }
+            }
+        }
+    }
+    // Alone, and after a character of the code page, from where whole blocks are checked at once
+    // where the processor can: at a block's start and across the end of one.
+    const Bytes after[] = {{}, B("\xC2\xB7"), B("\xC2\xB7") + Bytes(30, 'a')};
+    for (const Bytes& before : after) {
+        for (const Bytes& s : sequences) {
+            const Bytes text = before + s;
+            ASSERT_EQ(quick(text, SIZE_MAX), IsUtf8Plain(text.data(), text.size()))
+                << ::testing::PrintToString(text);
+        }
+    }
+    std::mt19937 random(20);
+    for (int round = 0; round < 2000; ++round) {
+        // Half of them start with a character of the code page, after which whole blocks are
+        // checked at once where the processor can.
+        Bytes text = round % 2 == 0 ? B("\xC2\xB7") : Bytes{};
+        while (text.size() < 200) {
+            const Bytes& s = sequences[random() % sequences.size()];
+            // Mostly ASCII and valid characters, as texts are, with a stray sequence now and then.
+            const bool keep = IsUtf8Plain(s.data(), s.size()) || random() % 50 == 0;
+            if (keep) {
+                text.insert(text.end(), s.begin(), s.end());
+                text.insert(text.end(), random() % 20, 'a');
+            }
+        }
+        const bool plain = IsUtf8Plain(text.data(), text.size());
+        for (std::size_t piece = 1; piece <= 5; ++piece) {
+            ASSERT_EQ(quick(text, piece), plain) << ::testing::PrintToString(text);
+        }
+        ASSERT_EQ(quick(text, SIZE_MAX), plain);
+    }
+}
+
+// The clipboard's text goes through the decoder and encoder of a UTF-16 file: the same text
+// converts, or is refused, the same in both.
+TEST(Encodings, TheClipboardAndAFileOfTheSameTextConvertAlike) {
+    const std::u16string texts[] = {
+        u"2\u2021A\u00B7\r\n\u00A5\u00B7\r\n", // CAT text
+        u"2\u00DEA\r\n\u0081\u20AC\r\n",       // FXI text
+        u"2\u2192A\r\n",                       // an arrow without a byte
+        u"2\xD800\r\n",                        // an unpaired surrogate
+    };
+    for (const std::u16string& text : texts) {
+        for (const Direction direction : {Cat, Fxi}) {
+            const std::string clipboardBytes = Utf16LeBytes(text);
+            std::string clipboard;
+            try {
+                clipboard =
+                    Utf16LeBytes(u"\uFEFF") + ConvertBytes(direction, clipboardBytes, nullptr,
+                                                           TextEncoding::Utf16LeWithoutMark, 1252)
+                                                  .value();
+            } catch (const UnconvertibleText& e) {
+                clipboard = e.Holds();
+            }
+            const TempDir dir;
+            const std::string file = dir / "p.txt";
+            const std::string marked = Utf16LeBytes(u"\uFEFF") + clipboardBytes;
+            WriteBytes(file, Bytes(marked.begin(), marked.end()));
+            std::string converted;
+            try {
+                ConvertFile(direction, file, nullptr, CodePage1252);
+                const Bytes bytes = ReadBytes(file);
+                converted = std::string(bytes.begin(), bytes.end());
+            } catch (const UnconvertibleText& e) {
+                converted = e.Holds();
+            }
+            EXPECT_EQ(clipboard, converted);
+            EXPECT_NE(clipboard, marked);
+        }
+    }
+}
+
+// A file converts as it is named, whatever it looks like.
+TEST(Encodings, ANamedEncodingIsTakenAsNamed) {
+    const Bytes cat = B("2\xE2\x80\xA1"
+                        "A\xC2\xB7\r\n"); // the CAT text 2 135 A 183 CR LF in UTF-8
+    const struct {
+        Bytes text;
+        EncodingChoice encoding;
+        Bytes converted; // CAT to FXI
+    } cases[] = {
+        {cat, EncodingChoice::Auto,
+         B("2\xC3\x9E"
+           "A\r\n")},
+        {cat, EncodingChoice::SingleByte, Converted(Cat, cat)},
+        {cat, EncodingChoice::Utf8,
+         B("2\xC3\x9E"
+           "A\r\n")},
+        {B("A\xDB\xA1\xB7\r\n"), EncodingChoice::Auto, B("A\xCA\xBB\r\n")},
+        {B("Disp\xB7\r\n"), EncodingChoice::Auto, B("Disp\r\n")},
+        {B({'2', 0, 0x21, 0x20, 'A', 0, 0xB7, 0, 13, 0, 10, 0}), EncodingChoice::Utf16Le,
+         B({'2', 0, 0xDE, 0, 'A', 0, 13, 0, 10, 0})},
+        {B({0, '2', 0x20, 0x21, 0, 'A', 0, 0xB7, 0, 13, 0, 10}), EncodingChoice::Utf16Be,
+         B({0, '2', 0, 0xDE, 0, 'A', 0, 13, 0, 10})},
+    };
+    for (const auto& c : cases) {
+        TextReading reading = CodePage1252;
+        reading.encoding = c.encoding;
+        EXPECT_EQ(ConvertInMemory(Cat, c.text, {SIZE_MAX}, reading).bytes, c.converted)
+            << ::testing::PrintToString(c.text);
+    }
+    TextReading utf8 = CodePage1252;
+    utf8.encoding = EncodingChoice::Utf8;
+    EXPECT_THROW(ConvertInMemory(Cat, B("Disp\xB7\r\n"), {SIZE_MAX}, utf8), UnconvertibleText);
+    EXPECT_EQ(EncodingNamed("utf-16be"), EncodingChoice::Utf16Be);
+    EXPECT_EQ(EncodingNamed("UTF-8"), std::nullopt);
 }
 
 } // namespace
