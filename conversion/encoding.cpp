@@ -1,5 +1,6 @@
 #include "encoding.h"
 
+#include "encoding_x86.h"
 #include "tokens.h"
 #include "utf8.h"
 
@@ -316,11 +317,23 @@ class CharacterSource : public ByteSource {
         const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
         std::size_t i = at_;
         std::uint8_t* o = out;
-        if (fast) {
+        const bool vectors = fast && CharacterVectors();
+        if (fast && !vectors) {
             // Within size, so that what the windows write beyond them stays in the buffer.
             FastWindows(p, i, std::min(n, at_ + size), o);
         }
         while (i < n && static_cast<std::size_t>(o - out) < size) {
+#if VARNEL_VECTOR_LOOPS
+            if (vectors) {
+                const BlockProgress done = DecodeUtf8Avx512(
+                    p + i, n - i, o, size - static_cast<std::size_t>(o - out), byteOf_);
+                i += done.read;
+                o += done.written;
+                if (i == n || static_cast<std::size_t>(o - out) == size) {
+                    break;
+                }
+            }
+#endif
             // The last 16 bytes go one by one, where a fast step could read or write beyond.
             if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
                 break;
@@ -367,7 +380,21 @@ class CharacterSource : public ByteSource {
         };
         std::size_t i = at_;
         std::size_t o = 0;
+        const bool vectors = asciiAsItself_ && CharacterVectors();
         while (end_ - i >= 2 && o < size && inText_) {
+#if VARNEL_VECTOR_LOOPS
+            if (vectors) {
+                const BlockProgress done =
+                    DecodeUtf16Avx512(p + i, end_ - i, out + o, size - o, byteOf_, little);
+                i += done.read;
+                o += done.written;
+                if (end_ - i < 2 || o == size) {
+                    break;
+                }
+            }
+#else
+            static_cast<void>(vectors);
+#endif
             if constexpr (std::endian::native == std::endian::little) {
                 FastUnits(p, i, out, o, size);
                 if (end_ - i < 2 || o == size) {
@@ -575,6 +602,17 @@ class CharacterSink : public ByteSink {
             code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)));
             asciiAsItself_ = asciiAsItself_ && (byte >= 0x80 || page.CharOf(byte) == byte);
         }
+#if VARNEL_VECTOR_LOOPS
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            std::memcpy(&utf16Code_.unit[byte], code_[byte].data(), 2);
+            if (byte >= 0x80) {
+                utf8_.first[byte - 0x80] = code_[byte][0];
+                utf8_.second[byte - 0x80] = code_[byte][1];
+                utf8_.third[byte - 0x80] = code_[byte][2];
+                utf8_.length[byte - 0x80] = code_[byte][3];
+            }
+        }
+#endif
         if (MarkLength(encoding) > 0) {
             const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF);
             std::memcpy(buffer_.get(), mark.data(), mark.size());
@@ -590,6 +628,9 @@ class CharacterSink : public ByteSink {
             if (utf16_) {
                 at = Units(data, end, at);
             } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
+#if VARNEL_VECTOR_LOOPS
+                Blocks(EncodeUtf8Avx512, utf8_, data, end, at);
+#endif
                 at = NarrowAscii(data, end, at);
             }
             while (data < end) {
@@ -613,6 +654,20 @@ class CharacterSink : public ByteSink {
     }
 
   private:
+#if VARNEL_VECTOR_LOOPS
+    // The leading whole blocks many bytes a step, where the processor can.
+    template <typename Code>
+    void Blocks(BlockProgress (*step)(const std::uint8_t*, std::size_t, std::uint8_t*, const Code&),
+                const Code& code, const std::uint8_t*& data, const std::uint8_t* end,
+                std::uint8_t*& at) const {
+        if (vectors_) {
+            const BlockProgress done = step(data, static_cast<std::size_t>(end - data), at, code);
+            data += done.read;
+            at += done.written;
+        }
+    }
+#endif
+
     // UTF-8: ASCII 8 at a time, up to the next other byte, which goes through the table.
     std::uint8_t* NarrowAscii(const std::uint8_t*& data, const std::uint8_t* end,
                               std::uint8_t* at) const {
@@ -634,6 +689,9 @@ class CharacterSink : public ByteSink {
     // UTF-16: every byte is one unit, stored without a branch.
     std::uint8_t* Units(const std::uint8_t*& data, const std::uint8_t* end,
                         std::uint8_t* at) const {
+#if VARNEL_VECTOR_LOOPS
+        Blocks(EncodeUtf16Avx512, utf16Code_, data, end, at);
+#endif
         for (; data < end; ++data, at += 2) {
             std::memcpy(at, code_[*data].data(), 2);
         }
@@ -673,6 +731,11 @@ class CharacterSink : public ByteSink {
     bool little_;
     std::array<std::array<std::uint8_t, 4>, 256> code_{};
     bool asciiAsItself_ = true;
+    bool vectors_ = CharacterVectors();
+#if VARNEL_VECTOR_LOOPS
+    Utf8Code utf8_{};
+    Utf16Code utf16Code_{};
+#endif
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t pending_ = 0;
 };

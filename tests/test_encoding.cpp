@@ -5,6 +5,7 @@
 #include "convertbytes.h"
 #include "encoded_text.h"
 #include "encoding.h"
+#include "encoding_x86.h"
 #include "streams.h"
 #include "support.h"
 #include "utf8.h"
@@ -345,6 +346,108 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
         }
         ASSERT_EQ(quick(text, SIZE_MAX), plain);
     }
+}
+
+// A character of any plane appended in UTF-8 and in UTF-16 (little-endian).
+void AppendCharacter(char32_t c, Bytes& utf8, Bytes& utf16) {
+    const auto byte = [](char32_t value) { return static_cast<std::uint8_t>(value); };
+    if (c < 0x80) {
+        utf8.push_back(byte(c));
+    } else if (c < 0x800) {
+        utf8.insert(utf8.end(), {byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F))});
+    } else if (c < 0x10000) {
+        utf8.insert(utf8.end(), {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)),
+                                 byte(0x80 | (c & 0x3F))});
+    } else {
+        utf8.insert(utf8.end(), {byte(0xF0 | (c >> 18)), byte(0x80 | ((c >> 12) & 0x3F)),
+                                 byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F))});
+    }
+    const auto unit = [&](char32_t u) { utf16.insert(utf16.end(), {byte(u), byte(u >> 8)}); };
+    if (c < 0x10000) {
+        unit(c);
+    } else {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+// The steps that take many bytes at a time against the plain ones, where the processor runs them:
+// random texts of ASCII, characters of the code page, characters without a byte, characters
+// beyond the plane, the end of the text and, now and then, bytes of no character, each in every
+// encoding, converted the same or refused the same both ways.
+TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
+    if (!UseCharacterVectors(true)) {
+        GTEST_SKIP() << "this processor has no vector steps for characters";
+    }
+    const CodePage page(1252);
+    std::mt19937 random(20);
+    const std::vector<char32_t> others = {0x06E1, 0x2192, 0xFFFF, 0x1F600, 0x10FFFF, EndOfText};
+    const Bytes strays[] = {
+        B("\xC0\xAF"), B("\xE0\x80\xAF"), B("\xED\xA0\x80"), B("\xF4\x90\x80\x80"),
+        B("\x80"),     B("\xE2\x86"),     B("\xC3"),         B({0x00, 0xD8}),
+        B({0xDC})};
+    const auto convert = [&](Direction direction, const Bytes& text, EncodingChoice encoding) {
+        TextReading reading = CodePage1252;
+        reading.encoding = encoding;
+        try {
+            return ConvertInMemory(direction, text, {SIZE_MAX}, reading).bytes;
+        } catch (const UnconvertibleText& e) {
+            return B(e.what());
+        }
+    };
+    const auto agree = [&](const Bytes& text, EncodingChoice encoding) {
+        for (const Direction direction : {Cat, Fxi}) {
+            UseCharacterVectors(true);
+            const Bytes quick = convert(direction, text, encoding);
+            UseCharacterVectors(false);
+            const Bytes plain = convert(direction, text, encoding);
+            ASSERT_EQ(quick, plain) << ::testing::PrintToString(text);
+        }
+    };
+    // Each stray at every place of a block, before a character of 3 bytes that may cross its end.
+    for (const Bytes& stray : strays) {
+        for (std::size_t at = 0; at < 140; ++at) {
+            agree(Bytes(at, 'x') + stray + B("\xE2\x80\xA1") + Bytes(80, 'x'),
+                  EncodingChoice::Utf8);
+        }
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::u32string characters;
+        const std::size_t length = 64 + random() % 2000;
+        const unsigned symbols = 1 + random() % 40; // in a hundred
+        const bool odd = random() % 4 == 0;
+        while (characters.size() < length) {
+            const unsigned r = random() % 100;
+            characters.push_back(r >= symbols ? char32_t(' ' + random() % 95)
+                                 : odd && r == 0
+                                     ? others[random() % others.size()]
+                                     : page.CharOf(std::uint8_t(0x80 + random() % 128)));
+        }
+        const std::u32string_view view(characters);
+        Bytes utf8;
+        Bytes utf16;
+        for (const char32_t c : view) {
+            AppendCharacter(c, utf8, utf16);
+        }
+        if (odd) {
+            const Bytes& stray = strays[random() % std::size(strays)];
+            Bytes& text = round % 2 == 0 ? utf8 : utf16;
+            const std::size_t at = random() % text.size() / 2 * 2;
+            text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), stray.begin(), stray.end());
+        }
+        Bytes utf16be = utf16;
+        for (std::size_t i = 0; i + 1 < utf16be.size(); i += 2) {
+            std::swap(utf16be[i], utf16be[i + 1]);
+        }
+        const std::pair<EncodingChoice, const Bytes*> texts[] = {
+            {EncodingChoice::Utf8, &utf8},
+            {EncodingChoice::Utf16Le, &utf16},
+            {EncodingChoice::Utf16Be, &utf16be}};
+        for (const auto& [encoding, text] : texts) {
+            agree(*text, encoding);
+        }
+    }
+    UseCharacterVectors(true);
 }
 
 // The clipboard's text goes through the decoder and encoder of a UTF-16 file: the same text
