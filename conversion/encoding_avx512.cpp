@@ -2,8 +2,8 @@
 // them, their leads and continuation bytes packed together (VPCOMPRESSB) to make the characters,
 // each looked up in the code page's table; the bytes spread back over the leads (VPEXPANDB) and
 // the continuation bytes dropped. Encoding looks up each byte's UTF-8 in 128-entry tables
-// (VPERMI2B) and packs the bytes each character has. UTF-16 packs
-// the units beyond ASCII together (VPCOMPRESSW) to look them up.
+// (VPERMI2B) and packs the bytes each character has. UTF-16 packs the units beyond ASCII
+// together (VPCOMPRESSW) to look them up.
 #include "encoding_x86.h"
 
 #include "tokens.h"
@@ -37,15 +37,26 @@ bool& Enabled() {
     return _mm512_set1_epi16(static_cast<short>(u));
 }
 
-// The bytes of count characters; false if the code page has none for one of them.
-template <typename Byte>
-bool Lookup(const std::uint16_t* characters, int count, const std::int16_t* byteOf, Byte* bytes) {
+// The code page's bytes for the first count characters (at most 32), packed from the first
+// byte on; false where one of them has none. Looked up one by one, which is quicker than gathering,
+// and gathered in words, so that no store of a byte stands in the way of the vector's load.
+[[VBMI_TARGET]] inline bool LookUp(__m512i characters, int count, const std::int16_t* byteOf,
+                                   __m512i& bytes) {
+    std::uint16_t each[32];
+    _mm512_storeu_si512(each, characters);
+    std::uint64_t words[4] = {};
     std::int16_t none = 0;
-    for (int k = 0; k < count; ++k) {
-        const std::int16_t byte = byteOf[characters[k]];
-        none |= byte;
-        bytes[k] = static_cast<Byte>(byte);
+    for (int group = 0; group < 4 && 8 * group < count; ++group) {
+        for (int k = 0; k < 8; ++k) {
+            // Those past count are 0, whose byte is 0.
+            const std::int16_t byte = byteOf[each[8 * group + k]];
+            none |= byte;
+            words[group] |= std::uint64_t{static_cast<std::uint8_t>(byte)} << (8 * k);
+        }
     }
+    bytes = _mm512_set_epi64(0, 0, 0, 0, static_cast<long long>(words[3]),
+                             static_cast<long long>(words[2]), static_cast<long long>(words[1]),
+                             static_cast<long long>(words[0]));
     return none >= 0;
 }
 
@@ -116,14 +127,14 @@ bool UseCharacterVectors(bool on) {
             _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(f, Units(0x0F)), 12),
                                             _mm512_slli_epi16(s, 6)),
                             t);
-        std::uint16_t characters[32];
-        _mm512_storeu_si512(characters, _mm512_mask_blend_epi16(
-                                            _mm512_cmpge_epu16_mask(f, Units(0xE0)), two, three));
-        std::uint8_t mapped[64] = {};
-        if (!Lookup(characters, std::popcount(leads), byteOf, mapped)) {
+        // Past the characters, f is 0 and so are they.
+        const __m512i characters =
+            _mm512_mask_blend_epi16(_mm512_cmpge_epu16_mask(f, Units(0xE0)), two, three);
+        __m512i mapped;
+        if (!LookUp(characters, std::popcount(leads), byteOf, mapped)) {
             break;
         }
-        const __m512i bytes = _mm512_mask_expand_epi8(in, leads, _mm512_loadu_si512(mapped));
+        const __m512i bytes = _mm512_mask_expand_epi8(in, leads, mapped);
         const std::uint64_t keep = take & ~cont;
         _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(keep, bytes));
         done.read += static_cast<std::size_t>(std::popcount(take));
@@ -149,14 +160,13 @@ bool UseCharacterVectors(bool on) {
         }
         const __mmask32 high = _mm512_cmpge_epu16_mask(units, Units(0x80));
         if (high != 0) {
-            // The few units beyond ASCII packed together, looked up and spread back.
-            std::uint16_t characters[32];
-            _mm512_storeu_si512(characters, _mm512_maskz_compress_epi16(high, units));
-            std::int16_t mapped[32] = {};
-            if (!Lookup(characters, std::popcount(high), byteOf, mapped)) {
+            __m512i mapped;
+            if (!LookUp(_mm512_maskz_compress_epi16(high, units), std::popcount(high), byteOf,
+                        mapped)) {
                 break;
             }
-            units = _mm512_mask_expand_epi16(units, high, _mm512_loadu_si512(mapped));
+            units = _mm512_mask_expand_epi16(units, high,
+                                             _mm512_cvtepu8_epi16(_mm512_castsi512_si256(mapped)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done.written),
                             _mm512_cvtepi16_epi8(units));
