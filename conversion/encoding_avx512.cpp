@@ -71,9 +71,35 @@ bool UseCharacterVectors(bool on) {
     return Enabled() == on;
 }
 
+namespace {
+
+// The bytes of U+0080 to U+00FF as tables of 128 entries, by the character's low 7 bits, and 0xFF
+// in none where there is no byte.
+struct LatinTable {
+    __m512i bytes[2];
+    __m512i none[2];
+    bool filled = false;
+
+    [[VBMI_TARGET]] void Fill(const std::int16_t* byteOf) {
+        std::uint8_t each[2][128];
+        for (int c = 0; c < 128; ++c) {
+            each[0][c] = static_cast<std::uint8_t>(byteOf[0x80 + c]);
+            each[1][c] = byteOf[0x80 + c] < 0 ? 0xFF : 0;
+        }
+        for (int half = 0; half < 2; ++half) {
+            bytes[half] = Load(each[0] + 64 * half);
+            none[half] = Load(each[1] + 64 * half);
+        }
+        filled = true;
+    }
+};
+
+} // namespace
+
 [[VBMI_TARGET]] BlockProgress DecodeUtf8Avx512(const std::uint8_t* p, std::size_t n,
                                                std::uint8_t* out, std::size_t room,
                                                const std::int16_t* byteOf) {
+    LatinTable latin;
     BlockProgress done;
     while (n - done.read >= 67 && room - done.written >= 64) {
         const std::uint8_t* at = p + done.read;
@@ -130,9 +156,28 @@ bool UseCharacterVectors(bool on) {
         // Past the characters, f is 0 and so are they.
         const __m512i characters =
             _mm512_mask_blend_epi16(_mm512_cmpge_epu16_mask(f, Units(0xE0)), two, three);
-        __m512i mapped;
-        if (!LookUp(characters, std::popcount(leads), byteOf, mapped)) {
+        // Those of U+0080 to U+00FF, C2 or C3 and the next, by the table, the others one by one.
+        const std::uint64_t count = _bzhi_u64(~std::uint64_t{0}, std::popcount(leads));
+        const std::uint64_t inLatin = _mm512_mask_cmplt_epu8_mask(count, first, Bytes(0xC4));
+        const __m512i index = _mm512_mask_add_epi8(
+            second, _mm512_cmpeq_epi8_mask(first, Bytes(0xC3)), second, Bytes(0x40));
+        if (!latin.filled) {
+            latin.Fill(byteOf);
+        }
+        __m512i mapped = _mm512_permutex2var_epi8(latin.bytes[0], index, latin.bytes[1]);
+        if (_mm512_mask_test_epi8_mask(
+                inLatin, _mm512_permutex2var_epi8(latin.none[0], index, latin.none[1]),
+                Bytes(0xFF)) != 0) {
             break;
+        }
+        const auto others = static_cast<__mmask32>(count & ~inLatin);
+        if (others != 0) {
+            __m512i looked;
+            if (!LookUp(_mm512_maskz_compress_epi16(others, characters), std::popcount(others),
+                        byteOf, looked)) {
+                break;
+            }
+            mapped = _mm512_mask_expand_epi8(mapped, others, looked);
         }
         const __m512i bytes = _mm512_mask_expand_epi8(in, leads, mapped);
         const std::uint64_t keep = take & ~cont;
@@ -148,6 +193,7 @@ bool UseCharacterVectors(bool on) {
                                                 const std::int16_t* byteOf, bool little) {
     // Swaps the bytes of each unit of big-endian text.
     const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
+    LatinTable latin;
     BlockProgress done;
     while (n - done.read >= 64 && room - done.written >= 32) {
         __m512i units = Load(p + done.read);
@@ -160,13 +206,28 @@ bool UseCharacterVectors(bool on) {
         }
         const __mmask32 high = _mm512_cmpge_epu16_mask(units, Units(0x80));
         if (high != 0) {
-            __m512i mapped;
-            if (!LookUp(_mm512_maskz_compress_epi16(high, units), std::popcount(high), byteOf,
-                        mapped)) {
+            // Up to U+00FF by the table, by the low byte; the others one by one.
+            if (!latin.filled) {
+                latin.Fill(byteOf);
+            }
+            const __mmask32 inLatin = _mm512_mask_cmplt_epu16_mask(high, units, Units(0x100));
+            const __m512i none = _mm512_permutex2var_epi8(latin.none[0], units, latin.none[1]);
+            if (_mm512_mask_test_epi16_mask(inLatin, none, Units(0x00FF)) != 0) {
                 break;
             }
-            units = _mm512_mask_expand_epi16(units, high,
-                                             _mm512_cvtepu8_epi16(_mm512_castsi512_si256(mapped)));
+            const __m512i bytes = _mm512_and_si512(
+                _mm512_permutex2var_epi8(latin.bytes[0], units, latin.bytes[1]), Units(0x00FF));
+            units = _mm512_mask_blend_epi16(inLatin, units, bytes);
+            const __mmask32 others = high & ~inLatin;
+            if (others != 0) {
+                __m512i mapped;
+                if (!LookUp(_mm512_maskz_compress_epi16(others, units), std::popcount(others),
+                            byteOf, mapped)) {
+                    break;
+                }
+                units = _mm512_mask_expand_epi16(
+                    units, others, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(mapped)));
+            }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done.written),
                             _mm512_cvtepi16_epi8(units));
