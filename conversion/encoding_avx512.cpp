@@ -73,25 +73,30 @@ bool UseCharacterVectors(bool on) {
 
 namespace {
 
-// The bytes of U+0080 to U+00FF as tables of 128 entries, by the character's low 7 bits, and 0xFF
-// in none where there is no byte.
+// The bytes of U+0080 to U+00FF as tables of 128 entries, by the character's low 7 bits, and
+// 0xFF in the other where there is no byte.
 struct LatinTable {
-    __m512i bytes[2];
-    __m512i none[2];
-    bool filled = false;
-
-    [[VBMI_TARGET]] void Fill(const std::int16_t* byteOf) {
+    [[VBMI_TARGET]] explicit LatinTable(const std::int16_t* byteOf) {
         std::uint8_t each[2][128];
         for (int c = 0; c < 128; ++c) {
             each[0][c] = static_cast<std::uint8_t>(byteOf[0x80 + c]);
             each[1][c] = byteOf[0x80 + c] < 0 ? 0xFF : 0;
         }
-        for (int half = 0; half < 2; ++half) {
-            bytes[half] = Load(each[0] + 64 * half);
-            none[half] = Load(each[1] + 64 * half);
-        }
-        filled = true;
+        bytesLow = Load(each[0]);
+        bytesHigh = Load(each[0] + 64);
+        noneLow = Load(each[1]);
+        noneHigh = Load(each[1] + 64);
     }
+
+    // For the low 7 bits of each byte of index: the byte, and 0xFF where there is none.
+    [[VBMI_TARGET]] __m512i ByteOf(__m512i index) const {
+        return _mm512_permutex2var_epi8(bytesLow, index, bytesHigh);
+    }
+    [[VBMI_TARGET]] __m512i NoneOf(__m512i index) const {
+        return _mm512_permutex2var_epi8(noneLow, index, noneHigh);
+    }
+
+    __m512i bytesLow, bytesHigh, noneLow, noneHigh;
 };
 
 } // namespace
@@ -99,8 +104,11 @@ struct LatinTable {
 [[VBMI_TARGET]] BlockProgress DecodeUtf8Avx512(const std::uint8_t* p, std::size_t n,
                                                std::uint8_t* out, std::size_t room,
                                                const std::int16_t* byteOf) {
-    LatinTable latin;
     BlockProgress done;
+    if (n < 67 || room < 64) {
+        return done;
+    }
+    const LatinTable latin(byteOf);
     while (n - done.read >= 67 && room - done.written >= 64) {
         const std::uint8_t* at = p + done.read;
         std::uint8_t* to = out + done.written;
@@ -161,13 +169,8 @@ struct LatinTable {
         const std::uint64_t inLatin = _mm512_mask_cmplt_epu8_mask(count, first, Bytes(0xC4));
         const __m512i index = _mm512_mask_add_epi8(
             second, _mm512_cmpeq_epi8_mask(first, Bytes(0xC3)), second, Bytes(0x40));
-        if (!latin.filled) {
-            latin.Fill(byteOf);
-        }
-        __m512i mapped = _mm512_permutex2var_epi8(latin.bytes[0], index, latin.bytes[1]);
-        if (_mm512_mask_test_epi8_mask(
-                inLatin, _mm512_permutex2var_epi8(latin.none[0], index, latin.none[1]),
-                Bytes(0xFF)) != 0) {
+        __m512i mapped = latin.ByteOf(index);
+        if (_mm512_mask_test_epi8_mask(inLatin, latin.NoneOf(index), Bytes(0xFF)) != 0) {
             break;
         }
         const auto others = static_cast<__mmask32>(count & ~inLatin);
@@ -193,8 +196,11 @@ struct LatinTable {
                                                 const std::int16_t* byteOf, bool little) {
     // Swaps the bytes of each unit of big-endian text.
     const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
-    LatinTable latin;
     BlockProgress done;
+    if (n < 64 || room < 32) {
+        return done;
+    }
+    const LatinTable latin(byteOf);
     while (n - done.read >= 64 && room - done.written >= 32) {
         __m512i units = Load(p + done.read);
         if (!little) {
@@ -207,16 +213,12 @@ struct LatinTable {
         const __mmask32 high = _mm512_cmpge_epu16_mask(units, Units(0x80));
         if (high != 0) {
             // Up to U+00FF by the table, by the low byte; the others one by one.
-            if (!latin.filled) {
-                latin.Fill(byteOf);
-            }
             const __mmask32 inLatin = _mm512_mask_cmplt_epu16_mask(high, units, Units(0x100));
-            const __m512i none = _mm512_permutex2var_epi8(latin.none[0], units, latin.none[1]);
+            const __m512i none = latin.NoneOf(units);
             if (_mm512_mask_test_epi16_mask(inLatin, none, Units(0x00FF)) != 0) {
                 break;
             }
-            const __m512i bytes = _mm512_and_si512(
-                _mm512_permutex2var_epi8(latin.bytes[0], units, latin.bytes[1]), Units(0x00FF));
+            const __m512i bytes = _mm512_and_si512(latin.ByteOf(units), Units(0x00FF));
             units = _mm512_mask_blend_epi16(inLatin, units, bytes);
             const __mmask32 others = high & ~inLatin;
             if (others != 0) {
