@@ -1,6 +1,10 @@
 // Speed of the two byte loops in memory, with each kind of loop the processor runs, on a realistic
 // program text: mostly ASCII, about 10% symbol bytes, lines of 5 to 40 characters. A block is as
-// large as a conversion's buffer; memcpy of such a block is the yardstick.
+// large as a conversion's buffer; memcpy of such a block is the yardstick. Then the same text in
+// UTF-8 and UTF-16 converted whole, with the vector steps for characters and without.
+#include "codepage.h"
+#include "encoding.h"
+#include "encoding_x86.h"
 #include "tokens.h"
 #include "translate.h"
 
@@ -82,11 +86,66 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Takes what is written and keeps none of it.
+class Discard : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        benchmark::DoNotOptimize(data);
+        benchmark::DoNotOptimize(size);
+    }
+};
+
+// The program text of 4 MiB in the encoding of the first argument (0 UTF-8, 1 UTF-16), its
+// characters those of code page 1252, converted CAT to FXI in memory; the second argument turns
+// the vector steps for characters on.
+void Characters(benchmark::State& state) {
+    const bool utf16 = state.range(0) == 1;
+    const bool vectors = state.range(1) == 1;
+    state.SetLabel(std::string(utf16 ? "utf-16 " : "utf-8 ") + (vectors ? "vectors" : "plain"));
+    if (!UseCharacterVectors(vectors)) {
+        state.SkipWithError("this processor cannot run these steps");
+        return;
+    }
+    const CodePage page(1252);
+    std::string text;
+    const auto block = ProgramText(true);
+    while (text.size() < 64 * TextSize) {
+        for (const std::uint8_t byte : block) {
+            const char32_t c = page.CharOf(byte);
+            if (utf16) {
+                text += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            } else if (c < 0x80) {
+                text += static_cast<char>(c);
+            } else if (c < 0x800) {
+                text += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+            } else {
+                text += {static_cast<char>(0xE0 | (c >> 12)),
+                         static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (c & 0x3F))};
+            }
+        }
+    }
+    for (auto _ : state) {
+        MemorySource in(text);
+        Discard out;
+        TextJudge judge(Direction::CatToFxi);
+        ConvertInEncoding(Direction::CatToFxi, in,
+                          utf16 ? TextEncoding::Utf16LeWithoutMark : TextEncoding::Utf8, out, judge,
+                          1252);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    UseCharacterVectors(true);
+}
+
 // The argument is the kind of loop, as a number; the label names it.
 constexpr int LastLoops = static_cast<int>(std::size(AllLoops)) - 1;
 BENCHMARK(CatToFxi)->DenseRange(0, LastLoops)->ArgName("loops");
 BENCHMARK(FxiToCat)->DenseRange(0, LastLoops)->ArgName("loops");
 BENCHMARK(Memcpy);
+BENCHMARK(Characters)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"utf16", "vectors"})
+    ->UseRealTime(); // the work is on three threads
 
 } // namespace
 

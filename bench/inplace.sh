@@ -146,7 +146,8 @@ printf 'cat2fxi a file among 20000: %.1f us, among 2000: %.1f us (ratio %.3f)\n'
   "$(echo "${per_file[20000]} * 1000000" | bc -l)" "$(echo "${per_file[2000]} * 1000000" | bc -l)" \
   "$(echo "${per_file[20000]} / ${per_file[2000]}" | bc -l)"
 
-# The byte loops in memory: GB/s of each kind, in each direction, and of memcpy.
+# The byte loops in memory: GB/s of each kind, in each direction, and of memcpy; the text in UTF-8
+# and UTF-16 converted in memory with the vector steps for characters and without.
 "$build/bench/bench_loops" --benchmark_format=json --benchmark_min_time=0.5 \
   >"$work/loops.json" 2>/dev/null
 python3 - "$work/loops.json" <<'PY'
@@ -160,6 +161,8 @@ for name, kind in speed:
     if name == "CatToFxi":
         print(f"loops {kind:10}: CAT to FXI {speed[name, kind]:.2f} GB/s,",
               f"FXI to CAT {speed['FxiToCat', kind]:.2f} GB/s; memcpy {memcpy:.2f} GB/s")
+    if name == "Characters":
+        print(f"characters {kind:14}: CAT to FXI in memory {speed[name, kind]:.2f} GB/s of text")
 PY
 
 # The program as an editor saves it in UTF-8 (the bytes that Windows-1252 leaves undefined as
