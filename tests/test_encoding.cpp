@@ -381,7 +381,8 @@ TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
     }
     const CodePage page(1252);
     std::mt19937 random(20);
-    const std::vector<char32_t> others = {0x0080, 0x06E1, 0x2192, 0xFFFF, 0x1F600, 0x10FFFF, EndOfText};
+    const std::vector<char32_t> others = {0x0080,  0x06E1,   0x2192,   0xFFFF,
+                                          0x1F600, 0x10FFFF, EndOfText};
     const Bytes strays[] = {
         B("\xC0\xAF"), B("\xE0\x80\xAF"), B("\xED\xA0\x80"), B("\xF4\x90\x80\x80"),
         B("\x80"),     B("\xE2\x86"),     B("\xC3"),         B({0x00, 0xD8}),
