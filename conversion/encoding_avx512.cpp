@@ -13,7 +13,9 @@
 #if VARNEL_VECTOR_LOOPS
 
 // GCC 12 takes the undefined vectors that the intrinsics start from for uninitialized values.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #define VBMI_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
