@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -363,6 +364,102 @@ TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B("not converted"));
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("a third"));
     EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
+}
+
+TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
+    // Another program changes the file once its text is converted, before it is replaced.
+    struct Change {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        std::vector<std::string> names; // in the folder afterwards
+    };
+    const Change changes[] = {
+        {"made hidden",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::SetFileAttributesW(Widen(dir / "p.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+         },
+         {"p.txt"}},
+        {"linked",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::CreateHardLinkW(Widen(dir / "q.txt").c_str(),
+                                           Widen(dir / "p.txt").c_str(), nullptr));
+         },
+         {"p.txt", "q.txt"}},
+    };
+    for (const Change& change : changes) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        DWORD changed = 0;
+        const AtStep other("synced", [&] {
+            change.make(dir);
+            changed = AttributesOf(dir / "p.txt");
+        });
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    "I/O error 32; " + dir / "p.txt" + " changed while it was converted");
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << change.what;
+        EXPECT_NE(changed, 0u) << change.what;
+        EXPECT_EQ(AttributesOf(dir / "p.txt"), changed) << change.what;
+        EXPECT_EQ(dir.Names(), change.names) << change.what;
+    }
+}
+
+TEST(Replacement, AReplacementThatFailsLeavesTheFileOrWritesItsTextBack) {
+    // What another program does just before the converted file takes the file's place, and just
+    // after; the message of the "I/O error 32" raised then and what the folder holds afterwards.
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> before;
+        std::function<void(const TempDir&)> after;
+        std::function<std::string(const TempDir&)> error;
+        std::vector<std::pair<std::string, Bytes>> files;
+    };
+    const auto plain = [](const TempDir&) { return std::string("I/O error 32"); };
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const auto attributes = [](const char* name, DWORD set) {
+        return [name, set](const TempDir& dir) {
+            ASSERT_TRUE(::SetFileAttributesW(Widen(dir / name).c_str(), set));
+        };
+    };
+    const Case cases[] = {
+        {"the file taken away",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "away").c_str()));
+         },
+         [](const TempDir&) {},
+         plain,
+         {{"away", CatSample}}},
+        {"the converted file held open",
+         [&](const TempDir& dir) {
+             held = ::CreateFileW(Widen(dir / "p.txtcontmp").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         [&](const TempDir&) { ::CloseHandle(held); },
+         plain,
+         {{"p.txt", CatSample}}},
+        // Not to be replaced, and so to be written back, if it is still as it was read.
+        {"the file made read-only and writable again",
+         attributes("p.txt", FILE_ATTRIBUTE_READONLY),
+         attributes("p.txt", FILE_ATTRIBUTE_NORMAL),
+         [](const TempDir& dir) {
+             return "I/O error 32; " + dir / "p.txt" + " changed while it was converted";
+         },
+         {{"p.txt", CatSample}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const AtStep before("replacing", [&] { c.before(dir); });
+        const AtStep after("replaced", [&] { c.after(dir); });
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, c.error(dir));
+        std::vector<std::string> names;
+        for (const auto& [name, text] : c.files) {
+            EXPECT_EQ(ReadBytes(dir / name), text) << c.what << ": " << name;
+            names.push_back(name);
+        }
+        EXPECT_EQ(dir.Names(), names) << c.what;
+    }
 }
 
 TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
