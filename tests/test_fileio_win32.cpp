@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <windows.h>
@@ -459,6 +460,73 @@ TEST(Replacement, AReplacementThatFailsLeavesTheFileOrWritesItsTextBack) {
             names.push_back(name);
         }
         EXPECT_EQ(dir.Names(), names) << c.what;
+    }
+}
+
+// The Wine function of that module, or none where the tests do not run under Wine.
+template <typename F> F* WineFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = ::GetModuleHandleW(module);
+    return loaded == nullptr
+               ? nullptr
+               : reinterpret_cast<F*>(reinterpret_cast<void*>(::GetProcAddress(loaded, name)));
+}
+
+// Runs the shell command on the host system that Wine runs on, with the host's names of the files
+// as $1, $2 and so on: a program of the host, to which Windows' sharing does not apply. False
+// where there is no host system, or the command fails.
+bool RunOnHost(const std::string& command, const std::vector<std::string>& files) {
+    using Spawn = long(char* const argv[], int wait);
+    using UnixName = char*(const wchar_t* name);
+    const auto spawn = WineFunction<Spawn>(L"ntdll.dll", "__wine_unix_spawnvp");
+    const auto unixName = WineFunction<UnixName>(L"kernel32.dll", "wine_get_unix_file_name");
+    if (spawn == nullptr || unixName == nullptr) {
+        return false;
+    }
+    std::vector<std::string> args = {"/bin/sh", "-c", command, "sh"};
+    for (const std::string& file : files) {
+        const std::unique_ptr<char, void (*)(char*)> name(
+            unixName(Widen(file).c_str()), [](char* n) { ::HeapFree(::GetProcessHeap(), 0, n); });
+        if (name == nullptr) {
+            return false;
+        }
+        args.emplace_back(name.get());
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return spawn(argv.data(), 1) == 0;
+}
+
+TEST(Temporary, AConvertedFileThatAProgramOfTheHostReplacedIsNotPutInPlace) {
+    // Under Wine a program of the host may rename the converted file even while it is open, and
+    // put its own file under that name: neither is put in place nor read back into the file, and
+    // the file itself is not touched.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    for (const bool linked : {false, true}) { // replaced, and written back
+        SCOPED_TRACE(linked ? "written back" : "replaced");
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        if (linked) {
+            ASSERT_TRUE(::CreateHardLinkW(Widen(dir / "q.txt").c_str(),
+                                          Widen(dir / "p.txt").c_str(), nullptr));
+        }
+        bool ran = false;
+        const AtStep host("synced", [&] {
+            ran = RunOnHost("mv \"$1\" \"$2\" && printf planted > \"$1\"",
+                            {dir / "p.txtcontmp", dir / "away"});
+        });
+        const FileState before = InputFile(dir / "p.txt").State();
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    "I/O error 32; " + dir / "p.txtcontmp" +
+                        " is not the file this conversion wrote, so nothing was put in place");
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("planted"));
+        EXPECT_TRUE(Unchanged(before, InputFile(dir / "p.txt").State()));
     }
 }
 
