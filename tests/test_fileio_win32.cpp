@@ -530,6 +530,51 @@ TEST(Temporary, AConvertedFileThatAProgramOfTheHostReplacedIsNotPutInPlace) {
     }
 }
 
+TEST(Replacement, WhereTheConvertedFileCouldNotTakeTheNameItTriesAgain) {
+    // A file of the host whose name differs from the file's in case only (Wine finds it under the
+    // file's name once that is free): the file is moved aside, but the converted file cannot take
+    // its name (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2). Once that file has gone, the converted file
+    // takes the name; while it stays, the file as it was is kept aside.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    for (const bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "it stays" : "it goes");
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        bool ran = false;
+        const AtStep before("replacing",
+                            [&] { ran = RunOnHost("printf other > \"$1\"/P.TXT", {dir.path()}); });
+        const AtStep after("replaced", [&] {
+            if (!stays) {
+                EXPECT_TRUE(RunOnHost("rm \"$1\"/P.TXT", {dir.path()}));
+            }
+        });
+        if (!stays) {
+            ConvertCatToFxi(dir / "p.txt");
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+            continue;
+        }
+        std::string message;
+        try {
+            ConvertCatToFxi(dir / "p.txt");
+            ADD_FAILURE() << "no error raised";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 32);
+            message = e.what();
+        }
+        EXPECT_TRUE(ran);
+        const std::string prefix = "I/O error 32; " + dir / "p.txt" +
+                                   " was replaced by a file this conversion did not write; the "
+                                   "file as it was is kept in ";
+        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(ReadBytes(message.substr(prefix.size())), CatSample);
+        EXPECT_EQ(ReadBytes(dir / "P.TXT"), B("other"));
+    }
+}
+
 TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", CatSample);
