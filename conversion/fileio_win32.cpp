@@ -496,6 +496,16 @@ void TemporaryFile::Rename(InputFile& input) {
             }
             throw SystemError(static_cast<int>(err));
         }
+        if (KeyOf(backup)) {
+            // Another program's file had taken the input's place just before and is under the
+            // backup name now: it goes back, once the converted file is back under its own name.
+            const bool cleared =
+                !replaced || (KeyOf(input.Name()) == key_ && MoveTo(input.Name(), name_));
+            if (!cleared || !MoveTo(backup, input.Name())) {
+                throw KeptAside(ChangedMeanwhileError(input.Name()), backup);
+            }
+            throw ChangedMeanwhileError(input.Name());
+        }
         if (replaced) {
             // The input is not under the backup name: another program has taken it from there.
             done_ = true;

@@ -415,6 +415,9 @@ TEST(Replacement, AReplacementThatFailsLeavesTheFileOrWritesItsTextBack) {
         std::vector<std::pair<std::string, Bytes>> files;
     };
     const auto plain = [](const TempDir&) { return std::string("I/O error 32"); };
+    const auto changed = [](const TempDir& dir) {
+        return "I/O error 32; " + dir / "p.txt" + " changed while it was converted";
+    };
     HANDLE held = INVALID_HANDLE_VALUE;
     const auto attributes = [](const char* name, DWORD set) {
         return [name, set](const TempDir& dir) {
@@ -438,13 +441,19 @@ TEST(Replacement, AReplacementThatFailsLeavesTheFileOrWritesItsTextBack) {
          [&](const TempDir&) { ::CloseHandle(held); },
          plain,
          {{"p.txt", CatSample}}},
+        {"saved over by an editor",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "old").c_str()));
+             WriteBytes(dir / "p.txt", B("saved"));
+         },
+         [](const TempDir&) {},
+         changed,
+         {{"old", CatSample}, {"p.txt", B("saved")}}},
         // Not to be replaced, and so to be written back, if it is still as it was read.
         {"the file made read-only and writable again",
          attributes("p.txt", FILE_ATTRIBUTE_READONLY),
          attributes("p.txt", FILE_ATTRIBUTE_NORMAL),
-         [](const TempDir& dir) {
-             return "I/O error 32; " + dir / "p.txt" + " changed while it was converted";
-         },
+         changed,
          {{"p.txt", CatSample}}},
     };
     for (const Case& c : cases) {
