@@ -339,6 +339,26 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameNeverTakesTheFilesPlace) {
     }
 }
 
+// Converts dir/p.txt, which fails with "I/O error 32; DIR/p.txt WHY; the file as it was is kept
+// in NAME", and returns what the file of that name holds.
+Bytes KeptAsideText(const TempDir& dir, const std::string& why) {
+    std::string message;
+    try {
+        ConvertCatToFxi(dir / "p.txt");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 32);
+        message = e.what();
+    }
+    const std::string prefix =
+        "I/O error 32; " + dir / "p.txt" + " " + why + "; the file as it was is kept in ";
+    if (message.substr(0, prefix.size()) != prefix) {
+        ADD_FAILURE() << message;
+        return {};
+    }
+    return ReadBytes(message.substr(prefix.size()));
+}
+
 TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
     // Another program's file has taken the input's place, and yet another has taken the temporary
     // name it would go back to: the input stays under the backup name, which the message names.
@@ -349,19 +369,8 @@ TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
         WriteBytes(dir / "p.txtcontmp", B("not converted"));
     });
     const AtStep third("replaced", [&] { WriteBytes(dir / "p.txtcontmp", B("a third")); });
-    std::string message;
-    try {
-        ConvertCatToFxi(dir / "p.txt");
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 32);
-        message = e.what();
-    }
-    const std::string prefix = "I/O error 32; " + dir / "p.txt" +
-                               " was replaced by a file this conversion did not write; the file "
-                               "as it was is kept in ";
-    ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(ReadBytes(message.substr(prefix.size())), CatSample);
+    EXPECT_EQ(KeptAsideText(dir, "was replaced by a file this conversion did not write"),
+              CatSample);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B("not converted"));
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("a third"));
     EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
@@ -566,22 +575,29 @@ TEST(Replacement, WhereTheConvertedFileCouldNotTakeTheNameItTriesAgain) {
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
             continue;
         }
-        std::string message;
-        try {
-            ConvertCatToFxi(dir / "p.txt");
-            ADD_FAILURE() << "no error raised";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode(), 32);
-            message = e.what();
-        }
-        EXPECT_TRUE(ran);
-        const std::string prefix = "I/O error 32; " + dir / "p.txt" +
-                                   " was replaced by a file this conversion did not write; the "
-                                   "file as it was is kept in ";
-        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-        EXPECT_EQ(ReadBytes(message.substr(prefix.size())), CatSample);
+        EXPECT_EQ(KeptAsideText(dir, "was replaced by a file this conversion did not write"),
+                  CatSample);
         EXPECT_EQ(ReadBytes(dir / "P.TXT"), B("other"));
     }
+}
+
+TEST(Replacement, AFileSavedOverThatCannotGoBackIsKeptAside) {
+    // Another program saves over the file just before it is replaced, and the file of the host
+    // of the test above keeps the converted file, and then the saved one, from the name: the saved
+    // file stays under the backup name, which the message names.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    const AtStep editor("replacing", [&] {
+        ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "old").c_str()));
+        WriteBytes(dir / "p.txt", B("saved"));
+        EXPECT_TRUE(RunOnHost("printf other > \"$1\"/P.TXT", {dir.path()}));
+    });
+    EXPECT_EQ(KeptAsideText(dir, "changed while it was converted"), B("saved"));
+    EXPECT_EQ(ReadBytes(dir / "old"), CatSample);
+    EXPECT_EQ(ReadBytes(dir / "P.TXT"), B("other"));
 }
 
 TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {
