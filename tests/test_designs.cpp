@@ -526,14 +526,17 @@ std::vector<std::string> Split(std::string_view list) {
     return parts;
 }
 
-// A source file added to the conversion library and forgotten in the list would be missing from
-// the "Source Code" window.
+// A source file added to the text or files library and forgotten in the list would be missing
+// from the "Source Code" window.
 TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
     const std::vector<std::string> shown = Split(VARNEL_SHOWN_SOURCES);
-    for (const std::string& source : Split(CONVERSION_SOURCES)) {
-        if (source.ends_with(".cpp")) {
-            const std::string name = "conversion/" + source.substr(source.find_last_of('/') + 1);
-            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+    for (const auto& [folder, sources] :
+         {std::pair{"text/", TEXT_SOURCES}, {"files/", FILES_SOURCES}}) {
+        for (const std::string& source : Split(sources)) {
+            if (source.ends_with(".cpp")) {
+                const std::string name = folder + source.substr(source.find_last_of('/') + 1);
+                EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+            }
         }
     }
     std::vector<std::string> embedded;
