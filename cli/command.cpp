@@ -1,11 +1,8 @@
 #include "command.h"
 
 #include "codepage.h"
-#include "encoding.h"
+#include "convert.h"
 #include "errors.h"
-#include "fileconversion.h"
-#include "fileio.h"
-#include "guard.h"
 #include "version.h"
 
 #include <algorithm>
@@ -227,9 +224,9 @@ class GroupedConversion {
         seen_.Add(pending.key, {file, false});
         try {
             pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
-            const TextJudge& judge = pending.conversion->Judge();
-            if (judge.Verdict() != Judgement::ProgramText && !force_) {
-                pending.failure = Describe(judge.Verdict(), direction_, judge.AfterText()) +
+            const Verdict verdict = pending.conversion->Found();
+            if (verdict != Verdict::ProgramText && !force_) {
+                pending.failure = Describe(verdict, direction_) +
                                   "; not converted (use --force to convert anyway).";
                 pending.conversion.reset();
             }
@@ -331,7 +328,7 @@ int RunCommand(Direction direction, int argc, char** argv) {
     bool options = true;
     bool force = false;
     std::optional<EncodingChoice> encoding; // for a FILE auto, for standard input single-byte
-    TextReading reading;
+    TextReading reading = SystemReading();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && arg == "--") {

@@ -8,33 +8,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
-enum class Judgement {
-    ProgramText,      // fine to convert
-    NotProgramText,   // a NUL byte
-    DataAfterText,    // bytes other than 0x1A after the first 0x1A, which the conversion drops
-    AlreadyConverted, // CAT->FXI of FXI text, or FXI->CAT of CAT text
+// What a conversion finds of the text it read: fine to convert, or what speaks against it.
+struct Verdict {
+    enum Kind {
+        ProgramText,      // fine to convert
+        NotProgramText,   // a NUL byte
+        DataAfterText,    // bytes other than 0x1A after the first 0x1A, which the conversion drops
+        AlreadyConverted, // CAT->FXI of FXI text, or FXI->CAT of CAT text
+    };
+    Kind kind = ProgramText;
+    std::uint64_t afterText = 0; // the bytes after the end-of-text byte, which converting drops
+    bool operator==(Kind other) const { return kind == other; }
 };
 
-// How a judgement reads after a file's name: "is not program text", "has N bytes after its
-// end-of-text byte 0x1A, which converting drops" (with the number where it is known), "looks like
-// FXI text already" (CAT->FXI) or "looks like CAT text already" (FXI->CAT).
-std::string Describe(Judgement judgement, Direction direction,
-                     std::optional<std::uint64_t> afterText = std::nullopt);
+// How a verdict reads after a file's name: "is not program text", "has N bytes after its
+// end-of-text byte 0x1A, which converting drops", "looks like FXI text already" (CAT->FXI) or
+// "looks like CAT text already" (FXI->CAT).
+std::string Describe(const Verdict& verdict, Direction direction);
 
-// A judgement with what a question about it may tell: for DataAfterText, how many bytes follow the
-// end-of-text byte. It reads as its judgement where only that matters.
-struct Judged {
-    Judgement judgement;
-    std::uint64_t afterText = 0;
-    operator Judgement() const { return judgement; }
-};
-
-// Asked once the converted text is complete and before it replaces the file, for any judgement
-// but ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
-using ConfirmHook = std::function<bool(const Judged&)>;
+// Asked once the converted text is complete and before it replaces the file, for any verdict but
+// ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
+using Question = std::function<bool(const Verdict&)>;
 
 // Judges a file in the same pass that converts it. CAT text puts a newline symbol (183) directly
 // before its line ends, and as the last byte of a text whose last line has no line end; FXI text
@@ -46,9 +42,7 @@ class TextJudge : public TextObserver {
 
     void Text(const std::uint8_t* bytes, std::size_t n) override;
     bool AfterText(const std::uint8_t* bytes, std::size_t n) override;
-    Judgement Verdict() const;
-    // The bytes after the end-of-text byte, which the conversion drops.
-    std::uint64_t AfterText() const { return afterText_; }
+    Verdict Found() const;
 
   private:
     Direction direction_;
@@ -60,7 +54,3 @@ class TextJudge : public TextObserver {
     bool seenEnd_ = false;       // AfterText has had the end-of-text byte
     std::uint64_t afterText_ = 0;
 };
-
-// Whether the converted text of a judged text is to be kept: at once for program text, otherwise
-// as confirm answers (without a hook, yes).
-bool Confirmed(const TextJudge& judge, const ConfirmHook& confirm);
