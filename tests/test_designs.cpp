@@ -386,6 +386,59 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
     std::filesystem::remove_all(folder);
 }
 
+// A file of UTF-8 characters is converted in its encoding; one with a character that the code page
+// has no byte for is reported, or, where it may be single-byte text (no byte-order mark), asked
+// about: Yes converts its bytes.
+TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-encodings-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
+    const std::string arrow = "line 2 holds the character U+2192, which code page 1252 has no "
+                              "byte for; not converted.";
+    const std::string either = "The file \"" + file +
+                               "\" holds the character U+06E1, which code page 1252 has no byte "
+                               "for. Convert it as single-byte text?";
+    const struct {
+        std::string_view before, converted; // converted: after a Yes, if asked
+        std::string question, error;        // empty: none
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "2\xE2\x80\xA1"
+         "A\xC2\xB7\r\n",
+         "\xEF\xBB\xBF"
+         "2\xC3\x9E"
+         "A\r\n",
+         "", ""},
+        {"\xEF\xBB\xBF"
+         "A\xC2\xB7\r\nB\xE2\x86\x92\r\n",
+         "", "", arrow},
+        {"A\xC2\xB7\r\nB\xDB\xA1\xC2\xB7\r\n", "A\xD4\r\nB\xCA\xBB\xD4\r\n", either, ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.question.empty() ? c.error : c.question) +
+                         (yes ? ", yes" : ", no"));
+            Write(file, bytes(c.before));
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.errors.clear();
+            RunHandler(desktop, [&] { form1.Button1DragDrop(file); });
+            const bool converted = c.error.empty() && (yes || c.question.empty());
+            EXPECT_EQ(Read(file), bytes(converted ? c.converted : c.before));
+            EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.question});
+            EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.error});
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A line of the character-code window: mnemonic, CAT code and FXI code; NoCode where the window
 // says "na". An empty mnemonic is a blank column.
 constexpr int NoCode = -1;
