@@ -16,7 +16,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in package/changelog @ONLY)
 varnel_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/package/changelog ${CMAKE_INSTALL_DATADIR}/doc/varnel)
 
 if(NOT VARNEL_SANITIZE)
-  # The commands are linked statically on purpose: see cli/CMakeLists.txt and the README.
+  # The commands are linked statically on purpose: see cli/CMakeLists.txt and docs/benchmarks.md.
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/package/lintian-overrides
        "# Linked statically on purpose: a small file then converts in about the time of a static\n"
        "# C program that merely rewrites it durably (0.96 to 1.06 times); linked dynamically it\n"

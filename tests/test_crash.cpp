@@ -2,7 +2,7 @@
 // conversion are recorded, and every point between two of them is tried as the point where the
 // power fails (with every write not yet synced lost or kept), where a signal ends the program, and
 // where another user of the folder puts his own file under the temporary name. The file always
-// holds its old or its new text whole, and a FILEcontmp holds what the README says it holds.
+// holds its old or its new text whole, and a FILEcontmp holds what docs/file-safety.md says.
 #include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
