@@ -249,20 +249,21 @@ TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
     WriteBytes(dir / "p.txt", B({'A', 0, 10}));
     WriteBytes(dir / "other.txt", B("other"));
     std::vector<DWORD> errors; // of writing, deleting and replacing it, in that order
-    const bool converted = ConvertFile(Direction::FxiToCat, dir / "p.txt", [&](Judgement) {
-        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-        errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(h);
-        }
-        errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
-        errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
-                             ? 0
-                             : ::GetLastError());
-        return true;
-    });
+    const bool converted =
+        ConvertFile(Direction::FxiToCat, dir / "p.txt", SystemReading(), [&](const Verdict&) {
+            const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr);
+            errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
+            if (h != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(h);
+            }
+            errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
+            errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
+                                 ? 0
+                                 : ::GetLastError());
+            return true;
+        });
     EXPECT_TRUE(converted);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], DWORD{ERROR_SHARING_VIOLATION});
