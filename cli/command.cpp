@@ -1,11 +1,8 @@
 #include "command.h"
 
 #include "codepage.h"
-#include "encoding.h"
+#include "convert.h"
 #include "errors.h"
-#include "fileconversion.h"
-#include "fileio.h"
-#include "guard.h"
 #include "version.h"
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,7 +42,7 @@ void PrintHelp(const Names& names) {
                 "  -f, --force    convert a FILE even if it does not look like %s text\n"
                 "      --code-page=N\n"
                 "                 the code page whose bytes the characters of UTF-8 and UTF-16\n"
-                "                 text stand for: 874 or 1250 to 1258 (default %u)\n"
+                "                 text stand for: %s (default %u)\n"
                 "      --encoding=NAME\n"
                 "                 read FILE and standard input as NAME: single-byte, utf-8,\n"
                 "                 utf-16le, utf-16be, or auto, which tells it from the text\n"
@@ -66,7 +64,8 @@ void PrintHelp(const Names& names) {
                 "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
-                names.program, names.from, names.to, names.from, SystemCodePage(), names.to);
+                names.program, names.from, names.to, names.from,
+                SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to);
 }
 
 void PrintError(const Names& names, std::string_view file, std::string_view message) {
@@ -227,9 +226,9 @@ class GroupedConversion {
         seen_.Add(pending.key, {file, false});
         try {
             pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
-            const TextJudge& judge = pending.conversion->Judge();
-            if (judge.Verdict() != Judgement::ProgramText && !force_) {
-                pending.failure = Describe(judge.Verdict(), direction_, judge.AfterText()) +
+            const Verdict verdict = pending.conversion->Found();
+            if (verdict != Verdict::ProgramText && !force_) {
+                pending.failure = Describe(verdict, direction_) +
                                   "; not converted (use --force to convert anyway).";
                 pending.conversion.reset();
             }
@@ -327,51 +326,83 @@ int RunCommand(Direction direction, int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
+    // Options and FILEs in the order given (the leading "-"), whatever POSIXLY_CORRECT says; the
+    // messages are the commands' own.
+    enum { CodePageOption = 256, EncodingOption, VersionOption };
+    const option longOptions[] = {
+        {"force", no_argument, nullptr, 'f'},
+        {"code-page", required_argument, nullptr, CodePageOption},
+        {"encoding", required_argument, nullptr, EncodingOption},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, VersionOption},
+        {nullptr, 0, nullptr, 0},
+    };
     std::vector<std::string> files;
-    bool options = true;
     bool force = false;
     std::optional<EncodingChoice> encoding; // for a FILE auto, for standard input single-byte
-    TextReading reading;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "-h" || arg == "--help")) {
+    TextReading reading = SystemReading();
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "-:fh", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 1:
+            files.emplace_back(optarg);
+            break;
+        case 'h':
             PrintHelp(names);
             return Answered(names);
-        } else if (options && arg == "--version") {
+        case VersionOption:
             std::printf("%s (Varnel) %s\nLicense %s: %s\n", names.program, VARNEL_VERSION,
                         VARNEL_LICENSE, VARNEL_LICENSE_TERMS);
             return Answered(names);
-        } else if (options && (arg == "-f" || arg == "--force")) {
+        case 'f':
             force = true;
-        } else if (options && arg.starts_with("--code-page=")) {
-            const std::string_view number = arg.substr(arg.find('=') + 1);
-            const std::optional<unsigned> page = CodePageNumber(number);
+            break;
+        case CodePageOption: {
+            const std::optional<unsigned> page = CodePageNumber(optarg);
             if (!page) {
-                return UsageError(names, "invalid code page '" + std::string(number) +
-                                             "' (874 or 1250 to 1258)");
+                return UsageError(names, "invalid code page '" + std::string(optarg) + "' (" +
+                                             std::string(SingleByteWindowsCodePagesNamed) + ")");
             }
             reading.codePage = *page;
-        } else if (options && arg.starts_with("--encoding=")) {
-            const std::string_view name = arg.substr(arg.find('=') + 1);
-            encoding = EncodingNamed(name);
+            break;
+        }
+        case EncodingOption:
+            encoding = EncodingNamed(optarg);
             if (!encoding) {
-                return UsageError(names, "invalid encoding '" + std::string(name) +
+                return UsageError(names, "invalid encoding '" + std::string(optarg) +
                                              "' (single-byte, utf-8, utf-16le, utf-16be or auto)");
             }
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return UsageError(names, "unrecognized option '" + std::string(arg) + "'");
-        } else {
-            files.emplace_back(arg);
+            break;
+        default: // '?' or ':'
+            if (c == ':' && (optopt == CodePageOption || optopt == EncodingOption)) {
+                return UsageError(names, "option '" + std::string(argv[optind - 1]) +
+                                             "' requires an argument");
+            }
+            // A short option of a group, or a long one (unknown, or given an argument it
+            // takes none).
+            const bool shortOption =
+                optopt != 0 && optopt != 'f' && optopt != 'h' && optopt != VersionOption;
+            return UsageError(names, "unrecognized option '" +
+                                         (shortOption ? "-" + std::string(1, char(optopt))
+                                                      : std::string(argv[optind - 1])) +
+                                         "'");
         }
     }
+    files.insert(files.end(), argv + optind, argv + argc); // those after "--"
+    int status = 0;
+#ifdef _WIN32
+    // Patterns that match nothing leave no FILE, which is not the standard input.
+    const bool named = !files.empty();
+    files = MatchingFiles(names.program, files, status);
+    if (named && files.empty()) {
+        return status;
+    }
+#endif
     if (files.empty()) {
         files.emplace_back("-");
     }
 
     RemoveTemporaryFileOnSignals();
-    int status = 0;
     reading.encoding = encoding.value_or(EncodingChoice::Auto);
     // As many files at once as the system lets this process have open.
     GroupedConversion grouped(direction, names, force, reading, RaiseOpenFileLimit());

@@ -63,30 +63,31 @@ std::vector<std::wstring> Matches(const std::wstring& pattern) {
 
 } // namespace
 
+std::vector<std::string> MatchingFiles(const char* program, const std::vector<std::string>& files,
+                                       int& status) {
+    std::vector<std::string> matching;
+    for (const std::string& file : files) {
+        if (file.find_first_of("*?") == std::string::npos) {
+            matching.push_back(file);
+            continue;
+        }
+        const std::vector<std::wstring> matches = Matches(Widen(file));
+        if (matches.empty()) {
+            std::fprintf(stderr, "%s: %s: No file matches.\n", program, file.c_str());
+            status = 1;
+        }
+        for (const std::wstring& match : matches) {
+            matching.push_back(Narrow(match));
+        }
+    }
+    return matching;
+}
+
 int RunCommand(Direction direction, int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    std::vector<std::string> unmatched;
-    bool options = true;
-    bool files = false;
     for (int i = 0; i < argc; ++i) {
         const std::wstring_view arg = argv[i];
-        const bool option = i == 0 || (options && arg.size() > 1 && arg[0] == L'-');
-        options = options && arg != L"--";
-        if (i > 0 && arg == L"/?") {
-            args.emplace_back("--help");
-        } else if (option || arg.find_first_of(L"*?") == std::wstring_view::npos) {
-            args.push_back(Narrow(arg));
-            files = files || !option;
-        } else {
-            const std::vector<std::wstring> matches = Matches(std::wstring(arg));
-            if (matches.empty()) {
-                unmatched.push_back(Narrow(arg));
-            }
-            for (const std::wstring& match : matches) {
-                args.push_back(Narrow(match));
-                files = true;
-            }
-        }
+        args.push_back(i > 0 && arg == L"/?" ? std::string("--help") : Narrow(arg));
     }
     std::vector<char*> pointers;
     for (std::string& arg : args) {
@@ -99,14 +100,7 @@ int RunCommand(Direction direction, int argc, wchar_t** argv) {
     // File names in messages are UTF-8; a console shows them as such while the command runs.
     const UINT codePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);
-    for (const std::string& pattern : unmatched) {
-        std::fprintf(stderr, "%s: %s: No file matches.\n", ProgramName(direction), pattern.c_str());
-    }
-    // Patterns that match nothing leave no FILE, which is not the standard input.
-    int status = unmatched.empty() ? 0 : 1;
-    if (unmatched.empty() || files) {
-        status = std::max(status, RunCommand(direction, int(args.size()), pointers.data()));
-    }
+    const int status = RunCommand(direction, int(args.size()), pointers.data());
     ::SetConsoleOutputCP(codePage);
     return status;
 }

@@ -19,7 +19,16 @@ flock 9
 server=$(cat "$prefix.server" 2>/dev/null || true)
 if ! grep -qs wineserver "/proc/${server:-0}/cmdline"; then
   setsid wineserver -f -p </dev/null >/dev/null 2>&1 9>&- &
-  echo $! >"$prefix.server"
+  server=$!
+  echo $server >"$prefix.server"
+  # Clients find the server through the folder it names in the prefix once its socket is there; a
+  # client started before that starts a second server for the prefix, which nothing reaches again
+  # (not even wineserver -k).
+  for _ in $(seq 400); do
+    [ -S "/proc/$server/cwd/socket" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
   setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 fi
 exec 9>&-

@@ -6,7 +6,6 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "convert.h"
-#include "convertbytes.h"
 #include "encoding.h"
 
 #include <optional>
@@ -72,20 +71,17 @@ TForm1::TForm1(Desktop& desktop)
                       ofEnableSizing),
       desktop_(desktop) {}
 
-std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction,
-                            std::optional<std::uint64_t> afterText) {
-    return AnywayQuestion("The file \"" + file + "\"", judgement, direction, afterText);
+std::string ConfirmQuestion(const std::string& file, const Verdict& verdict, Direction direction) {
+    return AnywayQuestion("The file \"" + file + "\"", verdict, direction);
 }
 
-std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
-                           std::optional<std::uint64_t> afterText) {
-    return std::string(subject) + " " + Describe(judgement, direction, afterText) +
-           ". Convert it anyway?";
+std::string AnywayQuestion(std::string_view subject, const Verdict& verdict, Direction direction) {
+    return std::string(subject) + " " + Describe(verdict, direction) + ". Convert it anyway?";
 }
 
-ConfirmHook TForm1::Confirm(const std::string& file, Direction direction) {
-    return [this, file, direction](const Judged& judged) {
-        return desktop_.Ask(ConfirmQuestion(file, judged, direction, judged.afterText));
+Question TForm1::Confirm(const std::string& file, Direction direction) {
+    return [this, file, direction](const Verdict& verdict) {
+        return desktop_.Ask(ConfirmQuestion(file, verdict, direction));
     };
 }
 
@@ -98,7 +94,7 @@ std::string SingleByteQuestion(const std::string& file, const UnconvertibleText&
 // text converts; the refusal stands for the others.
 bool TForm1::ConvertAsked(Direction direction, const std::string& file) {
     try {
-        return ConvertFile(direction, file, Confirm(file, direction));
+        return ConvertFile(direction, file, SystemReading(), Confirm(file, direction));
     } catch (const UnconvertibleText& e) {
         if (!e.SingleByteReading()) {
             throw;
@@ -107,8 +103,9 @@ bool TForm1::ConvertAsked(Direction direction, const std::string& file) {
             return false;
         }
     }
-    return ConvertFile(direction, file, Confirm(file, direction),
-                       {.encoding = EncodingChoice::SingleByte});
+    TextReading singleByte = SystemReading();
+    singleByte.encoding = EncodingChoice::SingleByte;
+    return ConvertFile(direction, file, singleByte, Confirm(file, direction));
 }
 
 // The file it replaces goes to the trash, where the undo finds it. The beep, once the converted
@@ -214,13 +211,11 @@ void TForm1::ConvertClipboard(Direction direction) {
     }
     std::optional<std::string> converted;
     try {
-        converted = ConvertBytes(
-            direction, Utf16LeBytes(text),
-            [&](const Judged& judged) {
-                return desktop_.Ask(
-                    AnywayQuestion("The clipboard", judged, direction, judged.afterText));
-            },
-            TextEncoding::Utf16LeWithoutMark);
+        converted = ConvertBytes(direction, Utf16LeBytes(text), TextEncoding::Utf16LeWithoutMark,
+                                 SystemCodePage(), [&](const Verdict& verdict) {
+                                     return desktop_.Ask(
+                                         AnywayQuestion("The clipboard", verdict, direction));
+                                 });
     } catch (const UnconvertibleText& e) {
         throw std::runtime_error("The clipboard holds " + e.Holds() + "; nothing was converted.");
     }

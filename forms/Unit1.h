@@ -76,7 +76,7 @@ class TForm1 : public TForm {
   private:
     // Asks the user before file is replaced by text that does not look like direction's input; No
     // leaves the file as it was.
-    ConfirmHook Confirm(const std::string& file, Direction direction);
+    Question Confirm(const std::string& file, Direction direction);
     bool ConvertAsked(Direction direction, const std::string& file);
     // Converts the file, asking Confirm; a success beeps and can be undone.
     void ConvertFileOf(Direction direction, const std::string& file);
@@ -89,12 +89,10 @@ class TForm1 : public TForm {
 
 // The question asked before a file that does not look like the direction's input is replaced:
 // `The file "NAME" looks like FXI text already. Convert it anyway?`
-std::string ConfirmQuestion(const std::string& file, Judgement judgement, Direction direction,
-                            std::optional<std::uint64_t> afterText = std::nullopt);
+std::string ConfirmQuestion(const std::string& file, const Verdict& verdict, Direction direction);
 // The same question of any subject: `The clipboard looks like FXI text already. Convert it
 // anyway?`
-std::string AnywayQuestion(std::string_view subject, Judgement judgement, Direction direction,
-                           std::optional<std::uint64_t> afterText = std::nullopt);
+std::string AnywayQuestion(std::string_view subject, const Verdict& verdict, Direction direction);
 
 class UnconvertibleText;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 struct ShownSource {
-    std::string_view name; // relative to the source tree: "conversion/tokens.h"
+    std::string_view name; // relative to the source tree: "text/tokens.h"
     std::string_view text;
 };
 

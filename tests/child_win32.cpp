@@ -70,10 +70,11 @@ int wmain(int argc, wchar_t** argv) {
         ConvertCatToFxi(Narrow(argv[2]));
     }
     if (mode == L"die") {
-        ConvertFile(Direction::CatToFxi, Narrow(argv[2]), [](Judgement) -> bool {
-            ::TerminateProcess(::GetCurrentProcess(), 3);
-            return false;
-        });
+        ConvertFile(Direction::CatToFxi, Narrow(argv[2]), SystemReading(),
+                    [](const Verdict&) -> bool {
+                        ::TerminateProcess(::GetCurrentProcess(), 3);
+                        return false;
+                    });
     }
     return 2;
 }

@@ -47,7 +47,7 @@ Bytes Model(Direction direction, const Bytes& text) {
     return out;
 }
 
-Judgement ModelJudgement(Direction direction, const Bytes& bytes) {
+Verdict::Kind ModelVerdict(Direction direction, const Bytes& bytes) {
     const auto eot = std::find(bytes.begin(), bytes.end(), EndOfText);
     const Bytes text(bytes.begin(), eot);
     const auto lineEnd = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
@@ -57,14 +57,14 @@ Judgement ModelJudgement(Direction direction, const Bytes& bytes) {
             marked || (text[i] == NewlineSymbol && (i + 1 == text.size() || lineEnd(text[i + 1])));
     }
     if (std::find(text.begin(), text.end(), 0) != text.end()) {
-        return Judgement::NotProgramText;
+        return Verdict::NotProgramText;
     }
     if (std::any_of(eot, bytes.end(), [](std::uint8_t b) { return b != EndOfText; })) {
-        return Judgement::DataAfterText;
+        return Verdict::DataAfterText;
     }
     const bool lines = std::any_of(text.begin(), text.end(), lineEnd);
     const bool converted = direction == Direction::CatToFxi ? lines && !marked : marked;
-    return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
+    return converted ? Verdict::AlreadyConverted : Verdict::ProgramText;
 }
 
 } // namespace
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CollectingSink judgedSink;
         TextJudge judge(direction);
         ConvertStream(direction, judged, judgedSink, &judge);
-        if (judgedSink.bytes != expected || judge.Verdict() != ModelJudgement(direction, text)) {
+        if (judgedSink.bytes != expected || judge.Found() != ModelVerdict(direction, text)) {
             std::abort();
         }
     }

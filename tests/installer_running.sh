@@ -52,7 +52,7 @@ refused_while() { # program
   installed "uninstalling while $1 ran"
 }
 
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -k 2>/dev/null && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
 rm -rf "$prefix"
 
 # Welcome, licence (I Agree), users, components, folder (Install); then the finish page, where

@@ -3,5 +3,6 @@
 # however it ended: own_wine.sh PREFIX COMMAND [ARG]...
 prefix=$1
 shift
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+# -k only asks the server to end: -w waits until it has.
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; WINEPREFIX=$prefix wineserver -w 2>/dev/null || true' EXIT
 "$@"

@@ -361,6 +361,43 @@ TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
     }
 }
 
+// Options are taken as every other command of the system takes them: an option's argument as
+// the next argument, a long option by an unambiguous start of its name, short options grouped.
+TEST(Commands, TakeOptionsInEachFormOfTheSystemsCommands) {
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 192, 183, 13, 10});
+    const Bytes fxi = Converted(Direction::CatToFxi, cat);
+    // 192 is U+0410 in Windows-1251, which Windows-1252, the default, has no byte for.
+    const Bytes utf8 = InEncoding(cat, TextEncoding::Utf8, 1251);
+    const struct {
+        std::string options;
+        Bytes before, after;
+        std::string out; // how it begins
+    } cases[] = {
+        {"--code-page 1251", utf8, InEncoding(fxi, TextEncoding::Utf8, 1251), ""},
+        {"--code 1251", utf8, InEncoding(fxi, TextEncoding::Utf8, 1251), ""},
+        {"--enc=single-byte", utf8, Converted(Direction::CatToFxi, utf8), ""},
+        {"--fo", fxi, Converted(Direction::CatToFxi, fxi), ""},
+        {"-fh", cat, cat, "Usage: cat2fxi [OPTION]... [FILE]...\n"},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", c.before);
+        const Result r = Shell(cat2fxi + " " + c.options + " " + dir / "p.txt");
+        EXPECT_EQ(r.status, 0) << c.options;
+        EXPECT_EQ(r.err, "") << c.options;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.options;
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), c.after) << c.options;
+    }
+    const Result missing = Shell(cat2fxi + " --code-page");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "cat2fxi: option '--code-page' requires an argument\n"
+                           "Try 'cat2fxi --help' for more information.\n");
+    const Result grouped = Shell(cat2fxi + " -fx");
+    EXPECT_EQ(grouped.status, 2);
+    EXPECT_EQ(grouped.err, "cat2fxi: unrecognized option '-x'\n"
+                           "Try 'cat2fxi --help' for more information.\n");
+}
+
 TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
     const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
     const Bytes utf8 = InEncoding(cat, TextEncoding::Utf8, 1252);

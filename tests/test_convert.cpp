@@ -149,7 +149,7 @@ TEST(InPlace, TheTemporaryFileHasNoNameUntilItsTextIsComplete) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", OddSample);
     std::vector<std::string> during;
-    ConvertFile(Direction::CatToFxi, dir / "p.txt", [&](Judgement) {
+    ConvertFile(Direction::CatToFxi, dir / "p.txt", SystemReading(), [&](const Verdict&) {
         during = dir.Names();
         return true;
     });

@@ -6,7 +6,6 @@
 #include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
-#include "fileconversion.h"
 #include "fileio.h"
 #include "support.h"
 
@@ -407,8 +406,8 @@ const Kind Kinds[] = {
          return std::vector<Text>{{"p.txt", CatSample, {}}, {"r.txt", OddSample, {}}};
      },
      [](const TempDir& dir) {
-         FileConversion p(Direction::CatToFxi, dir / "p.txt");
-         FileConversion r(Direction::CatToFxi, dir / "r.txt");
+         FileConversion p(Direction::CatToFxi, dir / "p.txt", SystemReading());
+         FileConversion r(Direction::CatToFxi, dir / "r.txt", SystemReading());
          p.Settle();
          r.Settle();
          GroupEnd end;

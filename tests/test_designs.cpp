@@ -301,11 +301,25 @@ using Bytes = std::vector<char>;
 void Write(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
-// The code page's characters of bytes, as an editor hands them to the clipboard.
-template <typename Each> std::u16string CharactersOf(const CodePage& page, const Each& bytes) {
+// The Windows-1252 characters of bytes, as an editor hands them to the clipboard: ASCII, and the
+// symbols that the tests here use.
+std::u16string Windows1252(const Bytes& bytes) {
     std::u16string chars;
-    for (const auto byte : bytes) {
-        chars.push_back(char16_t(page.CharOf(std::uint8_t(byte))));
+    for (const char byte : bytes) {
+        switch (std::uint8_t(byte)) {
+        case 135:
+            chars += u'\u2021';
+            break;
+        case 183:
+            chars += u'\u00B7';
+            break;
+        case 222:
+            chars += u'\u00DE';
+            break;
+        default:
+            EXPECT_LT(std::uint8_t(byte), 0x80) << "a symbol without its character here";
+            chars += char16_t(byte);
+        }
     }
     return chars;
 }
@@ -369,6 +383,59 @@ TEST_F(Designs, TextThatDoesNotLookLikeTheInputIsConvertedOnlyAfterYes) {
         }
     }
     EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
+}
+
+// A file of UTF-8 characters is converted in its encoding; one with a character that the code page
+// has no byte for is reported, or, where it may be single-byte text (no byte-order mark), asked
+// about: Yes converts its bytes.
+TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-encodings-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
+    const std::string arrow = "line 2 holds the character U+2192, which code page 1252 has no "
+                              "byte for; not converted.";
+    const std::string either = "The file \"" + file +
+                               "\" holds the character U+06E1, which code page 1252 has no byte "
+                               "for. Convert it as single-byte text?";
+    const struct {
+        std::string_view before, converted; // converted: after a Yes, if asked
+        std::string question, error;        // empty: none
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "2\xE2\x80\xA1"
+         "A\xC2\xB7\r\n",
+         "\xEF\xBB\xBF"
+         "2\xC3\x9E"
+         "A\r\n",
+         "", ""},
+        {"\xEF\xBB\xBF"
+         "A\xC2\xB7\r\nB\xE2\x86\x92\r\n",
+         "", "", arrow},
+        {"A\xC2\xB7\r\nB\xDB\xA1\xC2\xB7\r\n", "A\xD4\r\nB\xCA\xBB\xD4\r\n", either, ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.question.empty() ? c.error : c.question) +
+                         (yes ? ", yes" : ", no"));
+            Write(file, bytes(c.before));
+            desktop.answer = yes;
+            desktop.questions.clear();
+            desktop.errors.clear();
+            RunHandler(desktop, [&] { form1.Button1DragDrop(file); });
+            const bool converted = c.error.empty() && (yes || c.question.empty());
+            EXPECT_EQ(Read(file), bytes(converted ? c.converted : c.before));
+            EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.question});
+            EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.error});
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 
@@ -526,14 +593,17 @@ std::vector<std::string> Split(std::string_view list) {
     return parts;
 }
 
-// A source file added to the conversion library and forgotten in the list would be missing from
-// the "Source Code" window.
+// A source file added to the text or files library and forgotten in the list would be missing
+// from the "Source Code" window.
 TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
     const std::vector<std::string> shown = Split(VARNEL_SHOWN_SOURCES);
-    for (const std::string& source : Split(CONVERSION_SOURCES)) {
-        if (source.ends_with(".cpp")) {
-            const std::string name = "conversion/" + source.substr(source.find_last_of('/') + 1);
-            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+    for (const auto& [folder, sources] :
+         {std::pair{"text/", TEXT_SOURCES}, {"files/", FILES_SOURCES}}) {
+        for (const std::string& source : Split(sources)) {
+            if (source.ends_with(".cpp")) {
+                const std::string name = folder + source.substr(source.find_last_of('/') + 1);
+                EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+            }
         }
     }
     std::vector<std::string> embedded;
@@ -549,25 +619,22 @@ TEST(SourceCode, TheWindowsListHoldsEverySourceFileOfTheConversion) {
 // input only after the question's Yes, and the clipboard left as it was by No or by text that
 // cannot be converted.
 TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
-    const CodePage page(SystemCodePage());
-    const auto text = [&](std::initializer_list<int> bytes) { return CharactersOf(page, bytes); };
-    const std::string unmappable = "The clipboard holds the character U+2192, which code page " +
-                                   std::to_string(SystemCodePage()) +
-                                   " has no byte for; nothing was converted.";
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    const std::string unmappable = "The clipboard holds the character U+2192, which code page "
+                                   "1252 has no byte for; nothing was converted.";
     const struct {
         void (TForm1::*click)();
         std::u16string before, converted;
         std::string question, error; // empty: none
     } cases[] = {
         // The text ends at its first 0x1A; padding after it is fine.
-        {&TForm1::MenuItem1Click, text({'2', 135, 'A', 183, 13, 10, 26, 26}),
-         text({'2', 222, 'A', 13, 10}), "", ""},
-        {&TForm1::MenuItem2Click, text({'2', 222, 'A', 13, 10}), text({'2', 135, 'A', 183, 13, 10}),
-         "", ""},
-        {&TForm1::MenuItem1Click, text({'2', 222, 'A', 13, 10}), text({'2', 244, 'A', 13, 10}),
+        {&TForm1::MenuItem1Click, u"2\u2021A\u00B7\r\n\x1A\x1A", u"2\u00DEA\r\n", "", ""},
+        {&TForm1::MenuItem2Click, u"2\u00DEA\r\n", u"2\u2021A\u00B7\r\n", "", ""},
+        {&TForm1::MenuItem1Click, u"2\u00DEA\r\n", u"2\u00F4A\r\n",
          "The clipboard looks like FXI text already. Convert it anyway?", ""},
-        {&TForm1::MenuItem2Click, text({'2', 135, 'A', 183, 13, 10}),
-         text({'2', 157, 'A', 183, 183, 13, 10}),
+        {&TForm1::MenuItem2Click, u"2\u2021A\u00B7\r\n", u"2\u009DA\u00B7\u00B7\r\n",
          "The clipboard looks like CAT text already. Convert it anyway?", ""},
         {&TForm1::MenuItem1Click, u"", u"", "", "The clipboard holds no text."},
         {&TForm1::MenuItem2Click, u"2\u2192A\r\n", u"", "", unmappable},
@@ -610,8 +677,10 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     EXPECT_EQ(undo.caption, "Undo the last conversion");
     EXPECT_FALSE(form1.Enabled(undo));
     EXPECT_TRUE(form1.Enabled(TForm1::PopupMenu1.front()));
-    const CodePage page(SystemCodePage());
-    const auto chars = [&](const Bytes& bytes) { return CharactersOf(page, bytes); };
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    const auto chars = Windows1252;
     const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
     const Bytes fxi = {'2', char(222), 'A', 13, 10};
     const struct {

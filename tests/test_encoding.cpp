@@ -2,7 +2,6 @@
 // written back in their own encoding.
 #include "conversion_checks.h"
 #include "convert.h"
-#include "convertbytes.h"
 #include "encoded_text.h"
 #include "encoding.h"
 #include "encoding_x86.h"
@@ -47,7 +46,8 @@ struct InMemory {
 // Read as told, characters standing for the bytes of code page 1252, ASCII alone as single-byte
 // text.
 InMemory ConvertInMemory(Direction direction, const Bytes& text,
-                         const std::vector<std::size_t>& pieces, TextReading reading = {}) {
+                         const std::vector<std::size_t>& pieces,
+                         TextReading reading = SystemReading()) {
     PiecewiseText source(text, pieces);
     CollectingSink sink;
     TextJudge judge(direction);
@@ -58,8 +58,8 @@ InMemory ConvertInMemory(Direction direction, const Bytes& text,
 const TextReading CodePage1252{
     .encoding = EncodingChoice::Auto, .codePage = 1252, .asciiAsUtf8 = false};
 
-const auto NotAsked = [](Judgement judgement) {
-    ADD_FAILURE() << "asked about " << static_cast<int>(judgement);
+const auto NotAsked = [](const Verdict& verdict) {
+    ADD_FAILURE() << "asked about " << static_cast<int>(verdict.kind);
     return false;
 };
 
@@ -77,25 +77,26 @@ TEST(Encodings, EachFileIsConvertedInItsOwnEncodingBothWaysAndBackToTheByte) {
         const TempDir dir;
         const std::string file = dir / "p.txt";
         WriteBytes(file, catText);
-        EXPECT_TRUE(ConvertFile(Cat, file, NotAsked));
+        EXPECT_TRUE(ConvertFile(Cat, file, SystemReading(), NotAsked));
         EXPECT_EQ(ReadBytes(file), fxiText);
 
         // The guard judges the code page's bytes: the wrong direction is asked about.
-        Judgement asked = Judgement::ProgramText;
-        EXPECT_FALSE(ConvertFile(Cat, file, [&](Judgement judgement) {
-            asked = judgement;
+        Verdict::Kind asked = Verdict::ProgramText;
+        EXPECT_FALSE(ConvertFile(Cat, file, SystemReading(), [&](const Verdict& verdict) {
+            asked = verdict.kind;
             return false;
         }));
-        EXPECT_EQ(asked, Judgement::AlreadyConverted);
+        EXPECT_EQ(asked, Verdict::AlreadyConverted);
         EXPECT_EQ(ReadBytes(file), fxiText);
 
-        EXPECT_TRUE(ConvertFile(Fxi, file, NotAsked));
+        EXPECT_TRUE(ConvertFile(Fxi, file, SystemReading(), NotAsked));
         EXPECT_EQ(ReadBytes(file), catText);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 
         for (const std::vector<std::size_t>& pieces :
              {std::vector<std::size_t>{1}, {2}, {3}, {5, 1}, {SIZE_MAX}}) {
-            const TextReading reading{.codePage = page, .asciiAsUtf8 = false};
+            const TextReading reading{
+                .encoding = EncodingChoice::Auto, .codePage = page, .asciiAsUtf8 = false};
             const InMemory r = ConvertInMemory(Cat, catText, pieces, reading);
             EXPECT_EQ(r.encoding, encoding);
             EXPECT_EQ(r.bytes, fxiText) << "in pieces of " << pieces[0];
@@ -193,8 +194,7 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         const std::string file = dir / "p.txt";
         WriteBytes(file, c.text);
         try {
-            ConvertFile(
-                Cat, file, [](Judgement) { return true; }, CodePage1252);
+            ConvertFile(Cat, file, CodePage1252, [](const Verdict&) { return true; });
             EXPECT_EQ(c.what, "") << "converted";
             EXPECT_EQ(ReadBytes(file), Converted(Cat, c.text));
             continue;
@@ -466,9 +466,9 @@ TEST(Encodings, TheClipboardAndAFileOfTheSameTextConvertAlike) {
             std::string clipboard;
             try {
                 clipboard =
-                    Utf16LeBytes(u"\uFEFF") + ConvertBytes(direction, clipboardBytes, nullptr,
-                                                           TextEncoding::Utf16LeWithoutMark, 1252)
-                                                  .value();
+                    Utf16LeBytes(u"\uFEFF") +
+                    ConvertBytes(direction, clipboardBytes, TextEncoding::Utf16LeWithoutMark, 1252)
+                        .value();
             } catch (const UnconvertibleText& e) {
                 clipboard = e.Holds();
             }
@@ -478,7 +478,7 @@ TEST(Encodings, TheClipboardAndAFileOfTheSameTextConvertAlike) {
             WriteBytes(file, Bytes(marked.begin(), marked.end()));
             std::string converted;
             try {
-                ConvertFile(direction, file, nullptr, CodePage1252);
+                ConvertFile(direction, file, CodePage1252);
                 const Bytes bytes = ReadBytes(file);
                 converted = std::string(bytes.begin(), bytes.end());
             } catch (const UnconvertibleText& e) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <windows.h>
@@ -247,20 +249,21 @@ TEST(Sharing, NobodyMayWriteRenameOrDeleteTheFileWhileItIsConverted) {
     WriteBytes(dir / "p.txt", B({'A', 0, 10}));
     WriteBytes(dir / "other.txt", B("other"));
     std::vector<DWORD> errors; // of writing, deleting and replacing it, in that order
-    const bool converted = ConvertFile(Direction::FxiToCat, dir / "p.txt", [&](Judgement) {
-        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-        errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(h);
-        }
-        errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
-        errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
-                             ? 0
-                             : ::GetLastError());
-        return true;
-    });
+    const bool converted =
+        ConvertFile(Direction::FxiToCat, dir / "p.txt", SystemReading(), [&](const Verdict&) {
+            const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr);
+            errors.push_back(h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
+            if (h != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(h);
+            }
+            errors.push_back(::DeleteFileW(file.c_str()) ? 0 : ::GetLastError());
+            errors.push_back(::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)
+                                 ? 0
+                                 : ::GetLastError());
+            return true;
+        });
     EXPECT_TRUE(converted);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], DWORD{ERROR_SHARING_VIOLATION});
@@ -337,6 +340,26 @@ TEST(Temporary, AFileSwappedInUnderTheTemporaryNameNeverTakesTheFilesPlace) {
     }
 }
 
+// Converts dir/p.txt, which fails with "I/O error 32; DIR/p.txt WHY; the file as it was is kept
+// in NAME", and returns what the file of that name holds.
+Bytes KeptAsideText(const TempDir& dir, const std::string& why) {
+    std::string message;
+    try {
+        ConvertCatToFxi(dir / "p.txt");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 32);
+        message = e.what();
+    }
+    const std::string prefix =
+        "I/O error 32; " + dir / "p.txt" + " " + why + "; the file as it was is kept in ";
+    if (message.substr(0, prefix.size()) != prefix) {
+        ADD_FAILURE() << message;
+        return {};
+    }
+    return ReadBytes(message.substr(prefix.size()));
+}
+
 TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
     // Another program's file has taken the input's place, and yet another has taken the temporary
     // name it would go back to: the input stays under the backup name, which the message names.
@@ -347,22 +370,235 @@ TEST(Temporary, AnOldFileThatCannotGoBackIsKeptAside) {
         WriteBytes(dir / "p.txtcontmp", B("not converted"));
     });
     const AtStep third("replaced", [&] { WriteBytes(dir / "p.txtcontmp", B("a third")); });
-    std::string message;
-    try {
-        ConvertCatToFxi(dir / "p.txt");
-        ADD_FAILURE() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 32);
-        message = e.what();
-    }
-    const std::string prefix = "I/O error 32; " + dir / "p.txt" +
-                               " was replaced by a file this conversion did not write; the file "
-                               "as it was is kept in ";
-    ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(ReadBytes(message.substr(prefix.size())), CatSample);
+    EXPECT_EQ(KeptAsideText(dir, "was replaced by a file this conversion did not write"),
+              CatSample);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B("not converted"));
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("a third"));
     EXPECT_EQ(ReadBytes(dir / "away"), FxiSample);
+}
+
+TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
+    // Another program changes the file once its text is converted, before it is replaced.
+    struct Change {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        std::vector<std::string> names; // in the folder afterwards
+    };
+    const Change changes[] = {
+        {"made hidden",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::SetFileAttributesW(Widen(dir / "p.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+         },
+         {"p.txt"}},
+        {"linked",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::CreateHardLinkW(Widen(dir / "q.txt").c_str(),
+                                           Widen(dir / "p.txt").c_str(), nullptr));
+         },
+         {"p.txt", "q.txt"}},
+    };
+    for (const Change& change : changes) {
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        DWORD changed = 0;
+        const AtStep other("synced", [&] {
+            change.make(dir);
+            changed = AttributesOf(dir / "p.txt");
+        });
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    "I/O error 32; " + dir / "p.txt" + " changed while it was converted");
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample) << change.what;
+        EXPECT_NE(changed, 0u) << change.what;
+        EXPECT_EQ(AttributesOf(dir / "p.txt"), changed) << change.what;
+        EXPECT_EQ(dir.Names(), change.names) << change.what;
+    }
+}
+
+TEST(Replacement, AReplacementThatFailsLeavesTheFileOrWritesItsTextBack) {
+    // What another program does just before the converted file takes the file's place, and just
+    // after; the message of the "I/O error 32" raised then and what the folder holds afterwards.
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> before;
+        std::function<void(const TempDir&)> after;
+        std::function<std::string(const TempDir&)> error;
+        std::vector<std::pair<std::string, Bytes>> files;
+    };
+    const auto plain = [](const TempDir&) { return std::string("I/O error 32"); };
+    const auto changed = [](const TempDir& dir) {
+        return "I/O error 32; " + dir / "p.txt" + " changed while it was converted";
+    };
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const auto attributes = [](const char* name, DWORD set) {
+        return [name, set](const TempDir& dir) {
+            ASSERT_TRUE(::SetFileAttributesW(Widen(dir / name).c_str(), set));
+        };
+    };
+    const Case cases[] = {
+        {"the file taken away",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "away").c_str()));
+         },
+         [](const TempDir&) {},
+         plain,
+         {{"away", CatSample}}},
+        {"the converted file held open",
+         [&](const TempDir& dir) {
+             held = ::CreateFileW(Widen(dir / "p.txtcontmp").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         [&](const TempDir&) { ::CloseHandle(held); },
+         plain,
+         {{"p.txt", CatSample}}},
+        {"saved over by an editor",
+         [](const TempDir& dir) {
+             ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "old").c_str()));
+             WriteBytes(dir / "p.txt", B("saved"));
+         },
+         [](const TempDir&) {},
+         changed,
+         {{"old", CatSample}, {"p.txt", B("saved")}}},
+        // Not to be replaced, and so to be written back, if it is still as it was read.
+        {"the file made read-only and writable again",
+         attributes("p.txt", FILE_ATTRIBUTE_READONLY),
+         attributes("p.txt", FILE_ATTRIBUTE_NORMAL),
+         changed,
+         {{"p.txt", CatSample}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        const AtStep before("replacing", [&] { c.before(dir); });
+        const AtStep after("replaced", [&] { c.after(dir); });
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32, c.error(dir));
+        std::vector<std::string> names;
+        for (const auto& [name, text] : c.files) {
+            EXPECT_EQ(ReadBytes(dir / name), text) << c.what << ": " << name;
+            names.push_back(name);
+        }
+        EXPECT_EQ(dir.Names(), names) << c.what;
+    }
+}
+
+// The Wine function of that module, or none where the tests do not run under Wine.
+template <typename F> F* WineFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = ::GetModuleHandleW(module);
+    return loaded == nullptr
+               ? nullptr
+               : reinterpret_cast<F*>(reinterpret_cast<void*>(::GetProcAddress(loaded, name)));
+}
+
+// Runs the shell command on the host system that Wine runs on, with the host's names of the files
+// as $1, $2 and so on: a program of the host, to which Windows' sharing does not apply. False
+// where there is no host system, or the command fails.
+bool RunOnHost(const std::string& command, const std::vector<std::string>& files) {
+    using Spawn = long(char* const argv[], int wait);
+    using UnixName = char*(const wchar_t* name);
+    const auto spawn = WineFunction<Spawn>(L"ntdll.dll", "__wine_unix_spawnvp");
+    const auto unixName = WineFunction<UnixName>(L"kernel32.dll", "wine_get_unix_file_name");
+    if (spawn == nullptr || unixName == nullptr) {
+        return false;
+    }
+    std::vector<std::string> args = {"/bin/sh", "-c", command, "sh"};
+    for (const std::string& file : files) {
+        const std::unique_ptr<char, void (*)(char*)> name(
+            unixName(Widen(file).c_str()), [](char* n) { ::HeapFree(::GetProcessHeap(), 0, n); });
+        if (name == nullptr) {
+            return false;
+        }
+        args.emplace_back(name.get());
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return spawn(argv.data(), 1) == 0;
+}
+
+TEST(Temporary, AConvertedFileThatAProgramOfTheHostReplacedIsNotPutInPlace) {
+    // Under Wine a program of the host may rename the converted file even while it is open, and
+    // put its own file under that name: neither is put in place nor read back into the file, and
+    // the file itself is not touched.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    for (const bool linked : {false, true}) { // replaced, and written back
+        SCOPED_TRACE(linked ? "written back" : "replaced");
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        if (linked) {
+            ASSERT_TRUE(::CreateHardLinkW(Widen(dir / "q.txt").c_str(),
+                                          Widen(dir / "p.txt").c_str(), nullptr));
+        }
+        bool ran = false;
+        const AtStep host("synced", [&] {
+            ran = RunOnHost("mv \"$1\" \"$2\" && printf planted > \"$1\"",
+                            {dir / "p.txtcontmp", dir / "away"});
+        });
+        const FileState before = InputFile(dir / "p.txt").State();
+        ExpectError([&] { ConvertCatToFxi(dir / "p.txt"); }, 32,
+                    "I/O error 32; " + dir / "p.txtcontmp" +
+                        " is not the file this conversion wrote, so nothing was put in place");
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
+        EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B("planted"));
+        EXPECT_TRUE(Unchanged(before, InputFile(dir / "p.txt").State()));
+    }
+}
+
+TEST(Replacement, WhereTheConvertedFileCouldNotTakeTheNameItTriesAgain) {
+    // A file of the host whose name differs from the file's in case only (Wine finds it under the
+    // file's name once that is free): the file is moved aside, but the converted file cannot take
+    // its name (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2). Once that file has gone, the converted file
+    // takes the name; while it stays, the file as it was is kept aside.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    for (const bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "it stays" : "it goes");
+        const TempDir dir;
+        WriteBytes(dir / "p.txt", CatSample);
+        bool ran = false;
+        const AtStep before("replacing",
+                            [&] { ran = RunOnHost("printf other > \"$1\"/P.TXT", {dir.path()}); });
+        const AtStep after("replaced", [&] {
+            if (!stays) {
+                EXPECT_TRUE(RunOnHost("rm \"$1\"/P.TXT", {dir.path()}));
+            }
+        });
+        if (!stays) {
+            ConvertCatToFxi(dir / "p.txt");
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+            continue;
+        }
+        EXPECT_EQ(KeptAsideText(dir, "was replaced by a file this conversion did not write"),
+                  CatSample);
+        EXPECT_EQ(ReadBytes(dir / "P.TXT"), B("other"));
+    }
+}
+
+TEST(Replacement, AFileSavedOverThatCannotGoBackIsKeptAside) {
+    // Another program saves over the file just before it is replaced, and the file of the host
+    // of the test above keeps the converted file, and then the saved one, from the name: the saved
+    // file stays under the backup name, which the message names.
+    if (!RunOnHost("true", {})) {
+        GTEST_SKIP() << "no host system to run a program of";
+    }
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample);
+    const AtStep editor("replacing", [&] {
+        ASSERT_TRUE(::MoveFileW(Widen(dir / "p.txt").c_str(), Widen(dir / "old").c_str()));
+        WriteBytes(dir / "p.txt", B("saved"));
+        EXPECT_TRUE(RunOnHost("printf other > \"$1\"/P.TXT", {dir.path()}));
+    });
+    EXPECT_EQ(KeptAsideText(dir, "changed while it was converted"), B("saved"));
+    EXPECT_EQ(ReadBytes(dir / "old"), CatSample);
+    EXPECT_EQ(ReadBytes(dir / "P.TXT"), B("other"));
 }
 
 TEST(WriteBack, AFileTouchedWhileItIsWrittenBackKeepsTheTemporaryFile) {

@@ -8,25 +8,25 @@
 
 namespace {
 
-Judgement Judge(Direction direction, const Bytes& text, std::size_t piece) {
+Verdict::Kind Judge(Direction direction, const Bytes& text, std::size_t piece) {
     PiecewiseSource source(text, {piece});
     CollectingSink sink;
     TextJudge judge(direction);
     ConvertStream(direction, source, sink, &judge);
-    return judge.Verdict();
+    return judge.Found().kind;
 }
 
 TEST(Guard, JudgesTheTextWhateverPiecesItIsReadIn) {
     constexpr auto Cat = Direction::CatToFxi;
     constexpr auto Fxi = Direction::FxiToCat;
-    constexpr auto Fine = Judgement::ProgramText;
-    constexpr auto Odd = Judgement::NotProgramText;
-    constexpr auto After = Judgement::DataAfterText;
-    constexpr auto Converted = Judgement::AlreadyConverted;
+    constexpr auto Fine = Verdict::ProgramText;
+    constexpr auto Odd = Verdict::NotProgramText;
+    constexpr auto After = Verdict::DataAfterText;
+    constexpr auto Converted = Verdict::AlreadyConverted;
     const struct {
         Direction direction;
         Bytes text;
-        Judgement expected;
+        Verdict::Kind expected;
     } cases[] = {
         {Cat, B({}), Fine},
         {Cat, B({'A', 135, 'B'}), Fine}, // no line ends to judge by
@@ -59,12 +59,12 @@ TEST(Guard, JudgesTheTextWhateverPiecesItIsReadIn) {
 }
 
 TEST(Guard, SaysWhatTheTextLooksLike) {
-    EXPECT_EQ(Describe(Judgement::AlreadyConverted, Direction::CatToFxi),
+    EXPECT_EQ(Describe({Verdict::AlreadyConverted}, Direction::CatToFxi),
               "looks like FXI text already");
-    EXPECT_EQ(Describe(Judgement::AlreadyConverted, Direction::FxiToCat),
+    EXPECT_EQ(Describe({Verdict::AlreadyConverted}, Direction::FxiToCat),
               "looks like CAT text already");
-    EXPECT_EQ(Describe(Judgement::NotProgramText, Direction::CatToFxi), "is not program text");
-    EXPECT_EQ(Describe(Judgement::DataAfterText, Direction::FxiToCat, 1234),
+    EXPECT_EQ(Describe({Verdict::NotProgramText}, Direction::CatToFxi), "is not program text");
+    EXPECT_EQ(Describe({Verdict::DataAfterText, 1234}, Direction::FxiToCat),
               "has 1234 bytes after its end-of-text byte 0x1A, which converting drops");
 }
 
@@ -74,7 +74,7 @@ TEST(Guard, CountsTheBytesAfterTheEndOfTextByte) {
         CollectingSink sink;
         TextJudge judge(Direction::FxiToCat);
         ConvertStream(Direction::FxiToCat, source, sink, &judge);
-        EXPECT_EQ(judge.AfterText(), 5u) << piece;
+        EXPECT_EQ(judge.Found().afterText, 5u) << piece;
     }
 }
 
@@ -82,23 +82,23 @@ TEST(Guard, AsksBeforeReplacingAndNoLeavesTheFileAsItWas) {
     const TempDir dir;
     const Bytes fxi = B({'2', 222, 'A', 13, 10});
     WriteBytes(dir / "p.txt", fxi);
-    std::vector<Judgement> asked;
+    std::vector<Verdict::Kind> asked;
     const auto answer = [&](bool yes) {
-        return [&asked, yes](Judgement judgement) {
-            asked.push_back(judgement);
+        return [&asked, yes](const Verdict& verdict) {
+            asked.push_back(verdict.kind);
             return yes;
         };
     };
-    EXPECT_FALSE(ConvertFile(Direction::CatToFxi, dir / "p.txt", answer(false)));
+    EXPECT_FALSE(ConvertFile(Direction::CatToFxi, dir / "p.txt", SystemReading(), answer(false)));
     EXPECT_EQ(ReadBytes(dir / "p.txt"), fxi);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 
     // Program text in the direction's input is converted without a question.
-    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(false)));
+    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", SystemReading(), answer(false)));
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'2', 135, 'A', 183, 13, 10}));
-    EXPECT_EQ(asked, std::vector<Judgement>{Judgement::AlreadyConverted});
+    EXPECT_EQ(asked, std::vector<Verdict::Kind>{Verdict::AlreadyConverted});
 
-    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", answer(true)));
+    EXPECT_TRUE(ConvertFile(Direction::FxiToCat, dir / "p.txt", SystemReading(), answer(true)));
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B({'2', 157, 'A', 183, 183, 13, 10}));
     EXPECT_EQ(asked.size(), 2u);
 }

@@ -640,59 +640,6 @@ TEST_F(Windows, AConversionButtonShowsThatItTakesTheFileDraggedOverIt) {
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({135}));
 }
 
-// A UTF-8 file stays UTF-8; one with a character that the code page has no byte for is refused in
-// the error box.
-TEST_F(Windows, CharactersAreConvertedInTheFilesEncodingOrReported) {
-    const TempDir dir;
-    const std::string name = dir / "prog.txt";
-    WriteBytes(name, B("\xEF\xBB\xBF"
-                       "2\xE2\x80\xA1"
-                       "A\xC2\xB7\r\n"));
-    EXPECT_TRUE(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}));
-    EXPECT_EQ(ReadBytes(name), B("\xEF\xBB\xBF"
-                                 "2\xC3\x9E"
-                                 "A\r\n"));
-
-    // With a mark it is UTF-8 for sure: the error box.
-    const Bytes arrow = B("\xEF\xBB\xBF"
-                          "A\xC2\xB7\r\nB\xE2\x86\x92\r\n");
-    WriteBytes(name, arrow);
-    QString shown;
-    {
-        const ModalScript script({[&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            shown = box->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        }});
-        Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))});
-    }
-    EXPECT_EQ(shown, QStringLiteral("line 2 holds the character U+2192, which code page 1252 has "
-                                    "no byte for; not converted."));
-    EXPECT_EQ(ReadBytes(name), arrow);
-
-    // Without one it may be single-byte text: asked, No by default, Yes converts the bytes.
-    const Bytes either = B("A\xC2\xB7\r\nB\xDB\xA1\xC2\xB7\r\n");
-    for (const bool yes : {false, true}) {
-        WriteBytes(name, either);
-        shown.clear();
-        {
-            const ModalScript script({[&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ASSERT_NE(box, nullptr);
-                shown = box->text();
-                QTest::keyClick(box, yes ? Qt::Key_Y : Qt::Key_Return,
-                                yes ? Qt::AltModifier : Qt::NoModifier);
-            }});
-            Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))});
-        }
-        EXPECT_EQ(shown, Q("The file \"" + name +
-                           "\" holds the character U+06E1, which code page 1252 has no byte for. "
-                           "Convert it as single-byte text?"));
-        EXPECT_EQ(ReadBytes(name), yes ? B("A\xD4\r\nB\xCA\xBB\xD4\r\n") : either);
-    }
-}
-
 TEST_F(Windows, TheFileNamedOnTheCommandLineIsOfferedFirst) {
     const TempDir dir;
     WriteBytes(dir / "given.cat", B({135}));

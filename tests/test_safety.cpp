@@ -3,7 +3,6 @@
 #include "conversion_checks.h"
 #include "convert.h"
 #include "errors.h"
-#include "fileconversion.h"
 #include "fileio.h"
 #include "streams.h"
 #include "support.h"
@@ -134,7 +133,7 @@ TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
         const TempDir dir;
         WriteBytes(dir / "p.txt", OddSample, 0644);
         try {
-            ConvertFile(Direction::CatToFxi, dir / "p.txt", [&](Judgement) {
+            ConvertFile(Direction::CatToFxi, dir / "p.txt", SystemReading(), [&](const Verdict&) {
                 change.make(dir);
                 return true;
             });
@@ -284,7 +283,7 @@ TEST(Signals, AnInterruptedConversionRemovesItsTemporaryFile) {
         WriteBytes(dir / "p.txt", OddSample);
         const int status = InChild([&] {
             RemoveTemporaryFileOnSignals();
-            ConvertFile(Direction::CatToFxi, dir / "p.txt", [&](Judgement) {
+            ConvertFile(Direction::CatToFxi, dir / "p.txt", SystemReading(), [&](const Verdict&) {
                 std::raise(signal); // the converted text is complete, the file not yet replaced
                 return true;
             });
@@ -519,8 +518,8 @@ TEST(Replacement, AGroupKilledAfterASwapLeavesNoOldTextUnderTheTemporaryName) {
     WriteBytes(dir / "p.txt", CatSample);
     WriteBytes(dir / "q.txt", CatSample);
     const int status = InChild([&] {
-        FileConversion p(Direction::CatToFxi, dir / "p.txt");
-        FileConversion q(Direction::CatToFxi, dir / "q.txt");
+        FileConversion p(Direction::CatToFxi, dir / "p.txt", SystemReading());
+        FileConversion q(Direction::CatToFxi, dir / "q.txt", SystemReading());
         p.Settle();
         q.Settle();
         GroupEnd end;
@@ -735,7 +734,7 @@ TEST(Replacement, AFileManagerWatchingTheFolderKeepsShowingTheConvertedFile) {
             GTEST_SKIP() << "no gio monitor here";
         }
         if (grouped) {
-            FileConversion p(Direction::CatToFxi, dir / "p.txt");
+            FileConversion p(Direction::CatToFxi, dir / "p.txt", SystemReading());
             p.Settle();
             GroupEnd end;
             p.PutInPlace(&end);

@@ -611,8 +611,8 @@ TEST(TextBoxes, HoldTheirWindowsWholeText) {
 // The program shows the sources that run here, the Windows file layer among them.
 TEST(SourceCode, ShowsTheWindowsFileLayer) {
     const std::string shown = Text(Window5->Memo1);
-    for (const char* name : {"conversion/fileio_win32.cpp", "conversion/utf16_win32.cpp",
-                             "conversion/convert.cpp", "conversion/tokens.h", "forms/Unit1.cpp"}) {
+    for (const char* name : {"files/fileio_win32.cpp", "files/utf16_win32.cpp", "files/convert.cpp",
+                             "text/tokens.h", "forms/Unit1.cpp"}) {
         EXPECT_NE(shown.find(std::string("---- ") + name + " ----"), std::string::npos) << name;
     }
     EXPECT_EQ(shown.find("fileio_posix.cpp"), std::string::npos);

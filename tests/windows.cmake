@@ -3,12 +3,12 @@
 
 add_library(test_support STATIC support_shared.cpp support_win32.cpp process_win32.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(test_support PUBLIC GTest::gtest conversion PRIVATE varnel_warnings)
+target_link_libraries(test_support PUBLIC GTest::gtest files PRIVATE varnel_warnings)
 target_compile_definitions(test_support PRIVATE TEST_CHILD="$<TARGET_FILE_NAME:test_child>")
 
 add_executable(test_child child_win32.cpp)
 target_link_options(test_child PRIVATE -municode)
-target_link_libraries(test_child PRIVATE conversion varnel_warnings)
+target_link_libraries(test_child PRIVATE files varnel_warnings)
 
 # A full disk: small file systems mounted for the tests where the host allows it (as root), one
 # for each test that fills one, as they run side by side.

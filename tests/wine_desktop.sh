@@ -11,7 +11,8 @@ work=$(mktemp -d)
 app=
 holder=
 trap 'kill $app $holder 2>/dev/null || true; rm -rf "$work"
-  [ -z "${wine_prefix:-}" ] || WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true' EXIT
+  [ -z "${wine_prefix:-}" ] || { WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null
+    WINEPREFIX=$wine_prefix wineserver -w 2>/dev/null; } || true' EXIT
 
 fail() {
   echo "$name: $*" >&2

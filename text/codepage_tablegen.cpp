@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1]);
     out << "// Written by codepage_tablegen: each code page's character of each byte, 0 where\n"
            "// iconv calls the byte invalid.\n";
-    for (const unsigned number :
-         {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+    for (const unsigned number : SingleByteWindowsCodePages) {
         std::array<char32_t, 256> chars{};
         if (!SystemTable(number, chars)) {
             std::fprintf(stderr, "%s: iconv has no code page %u\n", argv[0], number);

@@ -21,25 +21,21 @@ EInOutError KeptIn(const EInOutError& e, const std::string& temporary) {
                        std::string(e.what()) + "; the converted text is kept in " + temporary);
 }
 
-namespace {
-
-// "I/O error 32", and why.
-EInOutError InUse(const std::string& why) {
+EInOutError InUseError(const std::string& why) {
     return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + why);
 }
 
-} // namespace
-
 EInOutError ForeignTemporaryError(const std::string& temporary) {
-    return InUse(temporary + " is not the file this conversion wrote, so nothing was put in place");
+    return InUseError(temporary +
+                      " is not the file this conversion wrote, so nothing was put in place");
 }
 
 EInOutError ChangedMeanwhileError(const std::string& name) {
-    return InUse(name + " changed while it was converted");
+    return InUseError(name + " changed while it was converted");
 }
 
 EInOutError OpenElsewhereError(const std::string& name) {
-    return InUse(name + " is open in another program");
+    return InUseError(name + " is open in another program");
 }
 
 namespace {

@@ -51,6 +51,9 @@ EInOutError ChangedMeanwhileError(const std::string& name);
 // "I/O error 32" for a file that another program holds open while it would be written back.
 EInOutError OpenElsewhereError(const std::string& name);
 
+// "I/O error 32", and why: the form of each of the failures above.
+EInOutError InUseError(const std::string& why);
+
 // What tells one file from another: the same key means the same file, under any of its names.
 struct FileKey {
     std::uint64_t device = 0;

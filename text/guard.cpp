@@ -16,18 +16,17 @@ bool Contains(const std::uint8_t* bytes, std::size_t n, std::uint8_t b) {
 
 } // namespace
 
-std::string Describe(Judgement judgement, Direction direction,
-                     std::optional<std::uint64_t> afterText) {
-    switch (judgement) {
-    case Judgement::NotProgramText:
+std::string Describe(const Verdict& verdict, Direction direction) {
+    switch (verdict.kind) {
+    case Verdict::NotProgramText:
         return "is not program text";
-    case Judgement::DataAfterText:
-        return "has " + (afterText ? std::to_string(*afterText) + " bytes" : std::string("bytes")) +
-               " after its end-of-text byte 0x1A, which converting drops";
-    case Judgement::AlreadyConverted:
+    case Verdict::DataAfterText:
+        return "has " + std::to_string(verdict.afterText) +
+               " bytes after its end-of-text byte 0x1A, which converting drops";
+    case Verdict::AlreadyConverted:
         return direction == Direction::CatToFxi ? "looks like FXI text already"
                                                 : "looks like CAT text already";
-    case Judgement::ProgramText:
+    case Verdict::ProgramText:
         break;
     }
     return "looks like program text";
@@ -71,19 +70,14 @@ bool TextJudge::AfterText(const std::uint8_t* bytes, std::size_t n) {
     return true;
 }
 
-Judgement TextJudge::Verdict() const {
+Verdict TextJudge::Found() const {
     if (nul_) {
-        return Judgement::NotProgramText;
+        return {Verdict::NotProgramText, afterText_};
     }
     if (trailing_) {
-        return Judgement::DataAfterText;
+        return {Verdict::DataAfterText, afterText_};
     }
     const bool marked = markedLineEnd_ || last183_; // a 183 as the text's last byte marks its end
     const bool converted = direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked;
-    return converted ? Judgement::AlreadyConverted : Judgement::ProgramText;
-}
-
-bool Confirmed(const TextJudge& judge, const ConfirmHook& confirm) {
-    const Judgement verdict = judge.Verdict();
-    return verdict == Judgement::ProgramText || !confirm || confirm({verdict, judge.AfterText()});
+    return {converted ? Verdict::AlreadyConverted : Verdict::ProgramText, afterText_};
 }

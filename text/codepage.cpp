@@ -1,10 +1,12 @@
 #include "codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 bool IsSingleByteWindowsCodePage(unsigned number) {
-    return number == 874 || (number >= 1250 && number <= 1258);
+    return std::find(SingleByteWindowsCodePages.begin(), SingleByteWindowsCodePages.end(),
+                     number) != SingleByteWindowsCodePages.end();
 }
 
 namespace {
@@ -16,7 +18,8 @@ constexpr char32_t PrivateUseBase = 0xF700;
 CodePage::CodePage(unsigned number) : number_(number), bytes_(0x10000, -1) {
     if (!IsSingleByteWindowsCodePage(number) || !SystemTable(number, chars_)) {
         throw std::invalid_argument("code page " + std::to_string(number) +
-                                    " is not a single-byte Windows code page (874, 1250 to 1258)");
+                                    " is not a single-byte Windows code page (" +
+                                    std::string(SingleByteWindowsCodePagesNamed) + ")");
     }
     for (unsigned byte = 1; byte < 256; ++byte) {
         if (chars_[byte] == 0) {

@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
-// The single-byte Windows code pages: 874 and 1250 to 1258.
+// The single-byte Windows code pages, and how messages name them.
+inline constexpr std::array<unsigned, 10> SingleByteWindowsCodePages = {
+    874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+inline constexpr std::string_view SingleByteWindowsCodePagesNamed = "874 or 1250 to 1258";
 bool IsSingleByteWindowsCodePage(unsigned number);
 
 class CodePage {
   public:
-    // One of the single-byte Windows code pages, 874 and 1250 to 1258, as the system's own tables
+    // One of the single-byte Windows code pages, as the system's own tables
     // give it; raises std::invalid_argument for any other number.
     explicit CodePage(unsigned number);
 

@@ -35,13 +35,19 @@ std::optional<EncodingChoice> EncodingNamed(std::string_view name);
 
 // How a text is read.
 struct TextReading {
-    EncodingChoice encoding = EncodingChoice::Auto;
+    EncodingChoice encoding;
     // The code page whose bytes the characters stand for.
-    unsigned codePage = SystemCodePage();
+    unsigned codePage;
     // For a text without a mark that holds ASCII alone: whether the characters that converting
     // puts in are written as UTF-8 rather than as the code page's bytes.
-    bool asciiAsUtf8 = SystemTextIsUtf8();
+    bool asciiAsUtf8;
 };
+
+// As this system's editors save their text: the encoding told from the text, the system's code
+// page.
+inline TextReading SystemReading() {
+    return {EncodingChoice::Auto, SystemCodePage(), SystemTextIsUtf8()};
+}
 
 // A source that can be read again from its start: its encoding is settled before it is converted.
 class RewindableSource : public ByteSource {

@@ -89,12 +89,14 @@ FileKey KeyFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 FileState StateOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info;
     Check(::GetFileInformationByHandle(handle, &info));
+    // The change time too, which a new attribute, access list or link sets.
+    FILE_BASIC_INFO times;
+    Check(::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times));
     FileState state;
     state.key = KeyFrom(info);
     state.size = Wide(info.nFileSizeHigh, info.nFileSizeLow);
-    state.modified = static_cast<std::int64_t>(Wide(info.ftLastWriteTime.dwHighDateTime,
-                                                    info.ftLastWriteTime.dwLowDateTime)) *
-                     100;
+    state.modified = times.LastWriteTime.QuadPart * 100;
+    state.changed = times.ChangeTime.QuadPart * 100;
     state.mode = info.dwFileAttributes;
     state.links = info.nNumberOfLinks;
     return state;
@@ -213,8 +215,7 @@ std::string BackupName(const std::string& name) {
 // The failure once a file this conversion did not write has taken the input's place: another
 // program put it under the temporary file's name between the check and the replacement.
 EInOutError ReplacedByForeignFile(const std::string& input) {
-    return EInOutError(FileInUse, NumberedError(FileInUse).what() + std::string("; ") + input +
-                                      " was replaced by a file this conversion did not write");
+    return InUseError(input + " was replaced by a file this conversion did not write");
 }
 
 // The failure where the input could not go back to its name: it is kept under the backup name.
@@ -395,7 +396,7 @@ InputFile::InputFile(const std::string& loadfilename) try : name_(ResolveLinks(l
 void InputFile::CheckUnchanged() const {
     const FileState now = StateOf(file_.handle());
     if (KeyOf(name_) != state_.key || !Unchanged(state_, now)) {
-        throw EInOutError(FileInUse);
+        throw ChangedMeanwhileError(name_);
     }
 }
 
@@ -433,6 +434,7 @@ TemporaryFile::~TemporaryFile() {
 // The text is on the disk before anything else happens to it, and the input as it was read.
 void TemporaryFile::PutInPlaceOf(InputFile& input) {
     file_.Sync();
+    FileLayerStep("synced");
     input.CheckUnchanged();
     if (input.State().links == 1) {
         Rename(input);
@@ -494,6 +496,16 @@ void TemporaryFile::Rename(InputFile& input) {
             }
             throw SystemError(static_cast<int>(err));
         }
+        if (KeyOf(backup)) {
+            // Another program's file had taken the input's place just before and is under the
+            // backup name now: it goes back, once the converted file is back under its own name.
+            const bool cleared =
+                !replaced || (KeyOf(input.Name()) == key_ && MoveTo(input.Name(), name_));
+            if (!cleared || !MoveTo(backup, input.Name())) {
+                throw KeptAside(ChangedMeanwhileError(input.Name()), backup);
+            }
+            throw ChangedMeanwhileError(input.Name());
+        }
         if (replaced) {
             // The input is not under the backup name: another program has taken it from there.
             done_ = true;
@@ -537,7 +549,7 @@ void TemporaryFile::WriteBack(InputFile& input) {
         OpenOrThrow(input.Name(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING),
         true);
     if (!Unchanged(state, StateOf(original.handle()))) {
-        throw EInOutError(FileInUse);
+        throw ChangedMeanwhileError(input.Name());
     }
     if (KeyOf(name_) != key_) {
         throw ForeignTemporaryError(name_);
