@@ -62,6 +62,8 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     : input_(loadfilename), judge_(direction) {
     InputText text(input_);
     const TextEncoding encoding = TellEncoding(text, reading);
+    // Read for the last time now: the check above would have read again what it let go of.
+    input_.LetGoBehind();
     output_.emplace(input_.Name() + "contmp");
     ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage);
     output_->StartStoring();

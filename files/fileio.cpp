@@ -1,6 +1,7 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
+#include "readbehind.h"
 #include "writebehind.h"
 
 #include <algorithm>
@@ -102,8 +103,28 @@ File::~File() {
     Release();
 }
 
+InputFile::~InputFile() = default;
+
 std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
-    return file_.Read(buffer, size);
+    const std::size_t n = file_.Read(buffer, size);
+    if (readBehind_) {
+        readBehind_->Read(n);
+    }
+    return n;
+}
+
+void InputFile::Rewind() {
+    readBehind_.reset();
+    file_.Rewind();
+}
+
+void InputFile::LetGoBehind() {
+    readBehind_ = std::make_unique<ReadBehind>(file_.handle());
+}
+
+File InputFile::TakeFile() {
+    readBehind_.reset();
+    return std::exchange(file_, File());
 }
 
 void TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {

@@ -108,6 +108,7 @@ struct FileState {
 // meanwhile.
 bool Unchanged(const FileState& then, const FileState& now);
 
+class ReadBehind;
 class WriteBehind;
 
 // An open file, closed when it goes out of scope.
@@ -169,10 +170,14 @@ bool StandardOutputIsInput();
 class InputFile : public ByteSource {
   public:
     explicit InputFile(const std::string& loadfilename);
+    ~InputFile();
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
-    // Reads on from the start again.
-    void Rewind() { file_.Rewind(); }
+    // Reads on from the start again, no longer letting go of what is read.
+    void Rewind();
+    // From now on, lets the system go of the cached pages of a large file as they are read: for
+    // its last reading, which reads it from the start to the end.
+    void LetGoBehind();
     // The name of the file itself, links resolved.
     const std::string& Name() const { return name_; }
     const FileState& State() const { return state_; }
@@ -180,11 +185,14 @@ class InputFile : public ByteSource {
     // since: nobody has saved over it or written to it meanwhile.
     void CheckUnchanged() const;
     File& file() { return file_; }
+    // The open file, taken away (and so closed, unless kept) once no longer read from.
+    File TakeFile();
 
   private:
     std::string name_;
     File file_;
     FileState state_;
+    std::unique_ptr<ReadBehind> readBehind_; // ended before file_ is closed
 };
 
 // What a group of conversions leaves for its end, done for all of its files at once: closing the

@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include "identity_posix.h"
+#include "readbehind.h"
 #include "signals_posix.h"
 #include "writebehind.h"
 
@@ -555,9 +556,9 @@ void TemporaryFile::Rename(InputFile& input) {
             // replaced, so its lock has done its work: closed first, the system frees it at once;
             // in a group, it is closed at the group's end, which frees all of them together.
             if (end_ != nullptr) {
-                end_->Close(std::exchange(input.file(), File()));
+                end_->Close(input.TakeFile());
             } else {
-                input.file() = File();
+                input.TakeFile();
             }
             FileLayerStep("swapped");
             RemoveReplaced(name_, input.Name(), input.State().key);
@@ -595,7 +596,7 @@ bool TakeLease(int fd, InputFile& input) {
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && errno != EAGAIN) {
         return false;
     }
-    input.file() = File();
+    input.TakeFile();
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
         if (errno == EAGAIN) {
             throw OpenElsewhereError(input.Name());

@@ -1,5 +1,6 @@
 #include "fileio.h"
 
+#include "readbehind.h"
 #include "utf16.h"
 #include "writebehind.h"
 

@@ -1,0 +1,67 @@
+#include "readbehind.h"
+
+#include "signals_posix.h"
+
+#include <fcntl.h>
+#include <system_error>
+
+namespace {
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+// How much is read before the thread starts, and how much more before it lets go each time: steps
+// of 16, 32 and 64 MiB measured alike.
+constexpr std::uint64_t ThreadFrom = 16 * MiB;
+constexpr std::uint64_t StepSize = 32 * MiB;
+// What the thread is asked to let go of at the end of the file: all of it.
+constexpr std::uint64_t ToTheEnd = UINT64_MAX;
+
+} // namespace
+
+ReadBehind::~ReadBehind() {
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+}
+
+void ReadBehind::Read(std::size_t size) {
+    read_ += size;
+    // Once the file is large: every step, and at its end what is left.
+    if (read_ >= ThreadFrom && read_ > asked_ && (size == 0 || read_ - asked_ >= StepSize)) {
+        asked_ = read_;
+        {
+            const std::lock_guard lock(mutex_);
+            wanted_ = size == 0 ? ToTheEnd : read_;
+        }
+        if (!thread_.joinable()) {
+            const ThreadsWithoutSignals blocked;
+            try {
+                thread_ = std::thread(&ReadBehind::Run, this);
+            } catch (const std::system_error&) { // no more threads: the close lets go of it all
+            }
+        }
+        wake_.notify_one();
+    }
+}
+
+void ReadBehind::Run() {
+    std::unique_lock lock(mutex_);
+    for (std::uint64_t done = 0;;) {
+        wake_.wait(lock, [&] { return stop_ || wanted_ > done; });
+        if (wanted_ == done) {
+            return;
+        }
+        const std::uint64_t to = wanted_;
+        lock.unlock();
+        // From the start each time: a large page across the end of one step is let go of only
+        // with the next, whose range holds all of it. Only a hint: whatever it fails at stays
+        // cached until the close.
+        ::posix_fadvise(fd_, 0, to == ToTheEnd ? 0 : static_cast<off_t>(to), POSIX_FADV_DONTNEED);
+        lock.lock();
+        done = to;
+    }
+}
