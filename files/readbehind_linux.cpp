@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +15,26 @@ constexpr std::uint64_t ThreadFrom = 16 * MiB;
 constexpr std::uint64_t StepSize = 32 * MiB;
 // What the thread is asked to let go of at the end of the file: all of it.
 constexpr std::uint64_t ToTheEnd = UINT64_MAX;
+
+// The counts of the system's call cachestat (Linux 6.5), which the C library here does not wrap
+// yet: its number is the same on every processor.
+constexpr long CacheStatCall = 451;
+struct CacheRange {
+    std::uint64_t offset;
+    std::uint64_t length; // 0: to the end
+};
+struct CacheStat {
+    std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+};
+
+// False when pages of the first length bytes of fd wait to be written, as those of a file written
+// just before: letting go of them would start writing them, while a replaced file's are never
+// written at all. Where the system cannot tell, true.
+bool Clean(int fd, std::uint64_t length) {
+    CacheRange range{0, length};
+    CacheStat stat{};
+    return ::syscall(CacheStatCall, fd, &range, &stat, 0) != 0 || stat.dirty == 0;
+}
 
 } // namespace
 
@@ -55,13 +76,15 @@ void ReadBehind::Run() {
         if (wanted_ == done) {
             return;
         }
-        const std::uint64_t to = wanted_;
+        const std::uint64_t length = wanted_ == ToTheEnd ? 0 : wanted_;
+        done = wanted_;
         lock.unlock();
         // From the start each time: a large page across the end of one step is let go of only
         // with the next, whose range holds all of it. Only a hint: whatever it fails at stays
         // cached until the close.
-        ::posix_fadvise(fd_, 0, to == ToTheEnd ? 0 : static_cast<off_t>(to), POSIX_FADV_DONTNEED);
+        if (Clean(fd_, length)) {
+            ::posix_fadvise(fd_, 0, static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+        }
         lock.lock();
-        done = to;
     }
 }
