@@ -31,6 +31,16 @@ class PiecewiseText : public RewindableSource {
         return source_.Read(buffer, size);
     }
     void Rewind() override { source_ = PiecewiseSource(bytes_, pieces_); }
+    std::uint64_t Length() override { return bytes_.size(); }
+    // At most the first piece's size at a time.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
+        if (offset >= bytes_.size()) {
+            return 0;
+        }
+        const std::size_t n = std::min({size, pieces_.front(), bytes_.size() - offset});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+        return n;
+    }
 
   private:
     Bytes bytes_;
@@ -346,6 +356,59 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
         }
         ASSERT_EQ(quick(text, SIZE_MAX), plain);
     }
+}
+
+// A long text is checked in parts side by side, split where characters start: what lies across
+// the parts' ends, or in a later part only, is found as in one piece.
+TEST(Encodings, ALongTextCheckedInPartsIsJudgedAsAWhole) {
+    const CodePage page(1252);
+    const std::uint64_t second = Utf8FirstPart;
+    const std::uint64_t third = Utf8FirstPart + Utf8PartSize;
+    const std::uint64_t length = third + Utf8PartSize + 1000;
+    const struct {
+        std::uint64_t at;
+        Bytes bytes;
+        bool valid, multibyte, mapped;
+    } cases[] = {
+        {second - 1, B("\xC2\xB7"), true, true, true},         // across the first part's end
+        {third - 1, B("\xF0\x9F\x98\x80"), true, true, false}, // 3 continuation bytes after it
+        {third - 2, B("\xF0\x9F\x98\x80"), true, true, false},
+        {third - 3, B("\xE2\x86\x92"), true, true, false},
+        {third, B("\x80"), false, false, false},                     // a stray continuation byte
+        {third - 1, B("\xC2"), false, false, false},                 // a character cut short
+        {third - 1, B("\xF0\x9F\x98\x80\x80"), false, false, false}, // one continuation too many
+        {length - 1, B("\xC2"), false, false, false},                // cut short by the end
+        {length - 2, B("\xC2\xB7"), true, true, true},               // in the last part only
+    };
+    const auto check = [&](const Bytes& text) {
+        // A few bytes at a time, so that reads end within characters too.
+        return CheckUtf8InParts(
+            text.size(),
+            [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+                const std::size_t n =
+                    std::min<std::uint64_t>({size, 1000 + offset % 7, text.size() - offset});
+                std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+                return n;
+            },
+            page.ByteTable());
+    };
+    for (const auto& c : cases) {
+        Bytes text(length, 'a');
+        std::copy(c.bytes.begin(), c.bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(c.at));
+        const Utf8Findings found = check(text);
+        EXPECT_EQ(found.valid, c.valid)
+            << "at " << c.at << ": " << ::testing::PrintToString(c.bytes);
+        if (c.valid) {
+            EXPECT_EQ(found.multibyte, c.multibyte) << "at " << c.at;
+            EXPECT_EQ(found.mapped, c.mapped) << "at " << c.at;
+        }
+    }
+    // A character of the code page in a later part than one without a byte.
+    Bytes text(length, 'a');
+    std::ranges::copy(B("\xDB\xA1"), text.begin());
+    std::ranges::copy(B("\xC2\xB7"), text.begin() + static_cast<std::ptrdiff_t>(third + 10));
+    const Utf8Findings found = check(text);
+    EXPECT_TRUE(found.valid && found.multibyte && found.mapped);
 }
 
 // A character of any plane appended in UTF-8 and in UTF-16 (little-endian).

@@ -857,21 +857,22 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         return mark;
     }
     // Single-byte text is mostly settled at its first symbol; UTF-8 is read to its end.
-    Utf8Check check(CodePageNumbered(reading.codePage).ByteTable());
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
-    for (std::size_t n;
-         (n = in.Read(buffer.get(), BufferSize)) > 0 && check.Feed(buffer.get(), n);) {
-    }
+    const Utf8Findings found = CheckUtf8InParts(
+        in.Length(),
+        [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+            return in.ReadAt(offset, buffer, size);
+        },
+        CodePageNumbered(reading.codePage).ByteTable());
     in.Rewind();
-    if (!check.End()) {
+    if (!found.valid) {
         return TextEncoding::SingleByte;
     }
-    if (!check.Multibyte()) {
+    if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
     // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
     // is single-byte text that happens to be valid UTF-8.
-    return check.Mapped() ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    return found.mapped ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -931,9 +932,17 @@ std::u16string Utf16LeText(std::string_view bytes) {
 }
 
 std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
+    const std::size_t n = ReadAt(at_, buffer, size);
     at_ += n;
+    return n;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+    if (offset >= bytes_.size()) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
     return n;
 }
 

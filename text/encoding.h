@@ -49,10 +49,16 @@ inline TextReading SystemReading() {
     return {EncodingChoice::Auto, SystemCodePage(), SystemTextIsUtf8()};
 }
 
-// A source that can be read again from its start: its encoding is settled before it is converted.
+// A source that can be read again from its start, and at any offset: its encoding is settled
+// before it is converted.
 class RewindableSource : public ByteSource {
   public:
     virtual void Rewind() = 0;
+    // The length of the text, from its start.
+    virtual std::uint64_t Length() = 0;
+    // Up to size bytes of the text from offset on; 0 at its end. Safe beside other calls of it on
+    // other threads; where Read goes on is unsettled after it, until a rewind.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) = 0;
 
   protected:
     ~RewindableSource() = default;
@@ -102,6 +108,8 @@ class MemorySource : public RewindableSource {
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
     void Rewind() override { at_ = 0; }
+    std::uint64_t Length() override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override;
 
   private:
     std::string_view bytes_;

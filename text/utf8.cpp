@@ -5,7 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if VARNEL_VECTOR_LOOPS
 #include <immintrin.h>
@@ -264,6 +272,115 @@ bool Utf8Check::End() {
     }
 #endif
     return valid_ && carried_ == 0;
+}
+
+namespace {
+
+constexpr bool IsContinuation(std::uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Where the part that is to begin at offset does begin: at the start of the character there, past
+// the continuation bytes of one begun before. None where 4 continuation bytes follow each other,
+// which no UTF-8 has.
+std::optional<std::uint64_t> PartStart(std::uint64_t offset, std::uint64_t length,
+                                       const ReadAtOffset& read) {
+    std::uint8_t bytes[4] = {};
+    std::size_t n = 0;
+    while (n < 4 && offset + n < length) {
+        const std::size_t got = read(offset + n, bytes + n, 4 - n);
+        if (got == 0) {
+            break;
+        }
+        n += got;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsContinuation(bytes[i])) {
+            return offset + i;
+        }
+    }
+    return n == 4 ? std::nullopt : std::optional<std::uint64_t>(offset + n);
+}
+
+// Checks the bytes from offset to end as a whole text; stops early once stop is set.
+Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffset& read,
+                       const std::int16_t* byteOf, const std::atomic<bool>& stop) {
+    constexpr std::size_t Piece = std::size_t{64} << 10;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Piece);
+    Utf8Check check(byteOf);
+    bool valid = true;
+    while (valid && offset < end && !stop.load(std::memory_order_relaxed)) {
+        const std::size_t n =
+            read(offset, buffer.get(), std::min<std::uint64_t>(Piece, end - offset));
+        if (n == 0) {
+            break; // the text is shorter than it was: what is there is checked
+        }
+        valid = check.Feed(buffer.get(), n);
+        offset += n;
+    }
+    return {valid && check.End(), check.Multibyte(), check.Mapped()};
+}
+
+} // namespace
+
+Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
+                              const std::int16_t* byteOf) {
+    // Where each part starts, the end last.
+    std::vector<std::uint64_t> starts{0};
+    for (std::uint64_t at = std::min(length, Utf8FirstPart); at < length; at += Utf8PartSize) {
+        const std::optional<std::uint64_t> start = PartStart(at, length, read);
+        if (!start) {
+            return {false, false, false};
+        }
+        starts.push_back(std::max(*start, starts.back()));
+    }
+    starts.push_back(length);
+    const std::size_t parts = starts.size() - 1;
+
+    std::atomic<bool> stop{false};
+    Utf8Findings found = CheckPart(starts[0], starts[1], read, byteOf, stop);
+    if (!found.valid || parts == 1) {
+        return found;
+    }
+    std::mutex mutex;
+    std::exception_ptr error;
+    std::atomic<std::size_t> next{1};
+    const auto work = [&] {
+        try {
+            for (std::size_t i; !stop && (i = next++) < parts;) {
+                const Utf8Findings part = CheckPart(starts[i], starts[i + 1], read, byteOf, stop);
+                const std::lock_guard lock(mutex);
+                found.valid = found.valid && part.valid;
+                found.multibyte = found.multibyte || part.multibyte;
+                found.mapped = found.mapped || part.mapped;
+                stop = stop || !part.valid;
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            error = error ? error : std::current_exception();
+            stop = true;
+        }
+    };
+    // As many threads as there are parts or processors, up to a few: reading the text from memory
+    // soon keeps more from going faster.
+    constexpr std::size_t MostThreads = 8;
+    const std::size_t threads = std::min(
+        {parts - 1, MostThreads, std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(work);
+        }
+    } catch (const std::system_error&) { // no more threads: fewer do the work
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return found;
 }
 
 bool IsUtf8Plain(const std::uint8_t* p, std::size_t n) {
