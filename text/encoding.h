@@ -89,6 +89,10 @@ class UnconvertibleText : public std::runtime_error {
 // reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
+// A long text is decoded in parts of this many bytes after its mark, side by side. Even, as a
+// UTF-16 unit is 2 bytes.
+constexpr std::uint64_t CharacterPartSize = std::uint64_t{1} << 20;
+
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
 // code page's bytes. Raises UnconvertibleText, having written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,

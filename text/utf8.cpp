@@ -10,7 +10,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -274,33 +273,24 @@ bool Utf8Check::End() {
     return valid_ && carried_ == 0;
 }
 
-namespace {
-
-constexpr bool IsContinuation(std::uint8_t byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Where the part that is to begin at offset does begin: at the start of the character there, past
-// the continuation bytes of one begun before. None where 4 continuation bytes follow each other,
-// which no UTF-8 has.
-std::optional<std::uint64_t> PartStart(std::uint64_t offset, std::uint64_t length,
-                                       const ReadAtOffset& read) {
-    std::uint8_t bytes[4] = {};
+std::uint64_t Utf8PartStart(std::uint64_t offset, std::uint64_t length, const ReadAtOffset& read) {
+    std::uint8_t bytes[3] = {};
     std::size_t n = 0;
-    while (n < 4 && offset + n < length) {
-        const std::size_t got = read(offset + n, bytes + n, 4 - n);
+    while (n < 3 && offset + n < length) {
+        const std::size_t got = read(offset + n, bytes + n, 3 - n);
         if (got == 0) {
             break;
         }
         n += got;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!IsContinuation(bytes[i])) {
-            return offset + i;
-        }
+    std::size_t skipped = 0;
+    while (skipped < n && (bytes[skipped] & 0xC0) == 0x80) {
+        ++skipped;
     }
-    return n == 4 ? std::nullopt : std::optional<std::uint64_t>(offset + n);
+    return offset + skipped;
 }
+
+namespace {
 
 // Checks the bytes from offset to end as a whole text; stops early once stop is set.
 Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffset& read,
@@ -328,11 +318,7 @@ Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
     // Where each part starts, the end last.
     std::vector<std::uint64_t> starts{0};
     for (std::uint64_t at = std::min(length, Utf8FirstPart); at < length; at += Utf8PartSize) {
-        const std::optional<std::uint64_t> start = PartStart(at, length, read);
-        if (!start) {
-            return {false, false, false};
-        }
-        starts.push_back(std::max(*start, starts.back()));
+        starts.push_back(Utf8PartStart(at, length, read));
     }
     starts.push_back(length);
     const std::size_t parts = starts.size() - 1;

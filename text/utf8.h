@@ -68,6 +68,12 @@ struct Utf8Findings {
 using ReadAtOffset =
     std::function<std::size_t(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)>;
 
+// Where a part of a text that is to begin at offset begins: at the start of the character there,
+// past up to 3 continuation bytes of one begun before. Each part of UTF-8 split so is UTF-8 of its
+// own, and a part of text that is not shows the first fault where a whole reading shows it, or
+// starts with it.
+std::uint64_t Utf8PartStart(std::uint64_t offset, std::uint64_t length, const ReadAtOffset& read);
+
 // A long text is checked in parts side by side: split where characters start, each part is a whole
 // text of its own where the text is UTF-8. The first part is checked first, alone, as single-byte
 // text is mostly told there; the others are of the part size, the last one up to the end.
