@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 // What one thread hands to another at a time: large, so that the threads seldom wait on each other.
-constexpr std::size_t PieceSize = 16 * BufferSize;
+constexpr std::size_t PieceSize = 8 * BufferSize;
 
 bool IsUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
@@ -496,7 +496,7 @@ class CharactersInParts : public ByteSource {
         constexpr std::size_t MostThreads = 6;
         const std::size_t processors = std::max(3u, std::thread::hardware_concurrency()) - 2;
         const std::size_t threads = std::min({parts_ - 1, MostThreads, processors});
-        window_ = 2 * threads;
+        window_ = threads + 2;
         try {
             for (std::size_t t = 0; t < threads; ++t) {
                 threads_.emplace_back([this] { Work(); });
@@ -897,7 +897,7 @@ class CharactersOut : public ByteSink {
         std::size_t size = 0;
     };
     // Pieces handed on and not written yet, at most.
-    static constexpr std::size_t Window = 8;
+    static constexpr std::size_t Window = 6;
 
     // A piece to gather bytes into, once there is room for another: as many under way as the
     // threads take and a few more.

@@ -91,7 +91,7 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
 // A long text is decoded in parts of this many bytes after its mark, side by side. Even, as a
 // UTF-16 unit is 2 bytes.
-constexpr std::uint64_t CharacterPartSize = std::uint64_t{1} << 20;
+constexpr std::uint64_t CharacterPartSize = std::uint64_t{512} << 10;
 
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
 // code page's bytes. Raises UnconvertibleText, having written part of the converted text.
