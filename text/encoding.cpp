@@ -140,7 +140,7 @@ bool HasEndOfText(std::uint64_t units) {
 // text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
 // only whether the text is followed by anything but padding matters there. At a character without
 // a byte, or bytes of no character, it ends early and says where.
-class CharacterSource : public ByteSource {
+class CharacterSource final : public ByteSource {
   public:
     // inText: false for the characters after the end of the text, all padding.
     CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page, bool inText = true)
@@ -464,7 +464,7 @@ class CharacterSource : public ByteSource {
 };
 
 // The bytes from one offset of a source to another, read at those offsets.
-class PartOf : public ByteSource {
+class PartOf final : public ByteSource {
   public:
     PartOf(RewindableSource& in, std::uint64_t from, std::uint64_t to)
         : in_(in), at_(from), to_(to) {}
@@ -486,7 +486,7 @@ class PartOf : public ByteSource {
 // characters start, so that each decodes alone to the bytes that the whole text decodes to there,
 // and fails where the whole text first fails; after the part in which the text ends (U+001A), the
 // rest is padding.
-class CharactersInParts : public ByteSource {
+class CharactersInParts final : public ByteSource {
   public:
     CharactersInParts(RewindableSource& in, TextEncoding encoding, const CodePage& page)
         : in_(in), encoding_(encoding), page_(page), mark_(MarkLength(encoding)),
@@ -833,7 +833,7 @@ class CharacterEncoder {
 // The code page's bytes written as characters of the text's encoding, after its byte-order mark
 // where it has one: gathered into pieces, each encoded on one of a few threads, and written in
 // order on a thread of its own, beside the conversion of the bytes after them.
-class CharactersOut : public ByteSink {
+class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
         : out_(out), encoder_(encoding, page) {
