@@ -81,6 +81,13 @@ class StandardText : public RewindableSource {
         return file_.Read(buffer, size);
     }
     void Rewind() override { file_.SeekTo(start_); }
+    std::uint64_t Length() override {
+        const std::uint64_t size = file_.State().size;
+        return size > start_ ? size - start_ : 0;
+    }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
+        return file_.ReadAt(start_ + offset, buffer, size);
+    }
 
   private:
     File& file_;

@@ -127,6 +127,9 @@ class File final : public ByteSource, public ByteSink {
     ~File();
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
+    // Up to size bytes from offset on; 0 at the end. Safe beside other calls of it on other
+    // threads; on Windows it moves where Read goes on.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const;
     void Write(const std::uint8_t* data, std::size_t size) override;
     // Waits until the written data is on the disk.
     void Sync();

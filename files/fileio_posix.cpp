@@ -166,6 +166,18 @@ std::size_t File::Read(std::uint8_t* buffer, std::size_t size) {
     }
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
+    for (;;) {
+        const ssize_t n = ::pread(handle_, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            ThrowLastError();
+        }
+    }
+}
+
 void File::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(handle_, data, size);

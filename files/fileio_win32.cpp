@@ -303,6 +303,21 @@ void File::Close() {
     }
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(handle_, buffer, wanted, &n, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        ThrowLastError();
+    }
+    return n;
+}
+
 void File::Rewind() {
     Check(::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
 }

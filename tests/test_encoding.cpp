@@ -31,6 +31,16 @@ class PiecewiseText : public RewindableSource {
         return source_.Read(buffer, size);
     }
     void Rewind() override { source_ = PiecewiseSource(bytes_, pieces_); }
+    std::uint64_t Length() override { return bytes_.size(); }
+    // At most the first piece's size at a time.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
+        if (offset >= bytes_.size()) {
+            return 0;
+        }
+        const std::size_t n = std::min({size, pieces_.front(), bytes_.size() - offset});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+        return n;
+    }
 
   private:
     Bytes bytes_;
@@ -346,6 +356,150 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
         }
         ASSERT_EQ(quick(text, SIZE_MAX), plain);
     }
+}
+
+// A long text is checked in parts side by side, split where characters start: what lies across
+// the parts' ends, or in a later part only, is found as in one piece.
+TEST(Encodings, ALongTextCheckedInPartsIsJudgedAsAWhole) {
+    const CodePage page(1252);
+    const std::uint64_t second = Utf8FirstPart;
+    const std::uint64_t third = Utf8FirstPart + Utf8PartSize;
+    const std::uint64_t length = third + Utf8PartSize + 1000;
+    const struct {
+        std::uint64_t at;
+        Bytes bytes;
+        bool valid, multibyte, mapped;
+    } cases[] = {
+        {second - 1, B("\xC2\xB7"), true, true, true},         // across the first part's end
+        {third - 1, B("\xF0\x9F\x98\x80"), true, true, false}, // 3 continuation bytes after it
+        {third - 2, B("\xF0\x9F\x98\x80"), true, true, false},
+        {third - 3, B("\xE2\x86\x92"), true, true, false},
+        {third, B("\x80"), false, false, false},                     // a stray continuation byte
+        {third - 1, B("\xC2"), false, false, false},                 // a character cut short
+        {third - 1, B("\xF0\x9F\x98\x80\x80"), false, false, false}, // one continuation too many
+        {length - 1, B("\xC2"), false, false, false},                // cut short by the end
+        {length - 2, B("\xC2\xB7"), true, true, true},               // in the last part only
+    };
+    const auto check = [&](const Bytes& text) {
+        // A few bytes at a time, so that reads end within characters too.
+        return CheckUtf8InParts(
+            text.size(),
+            [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+                const std::size_t n =
+                    std::min<std::uint64_t>({size, 1000 + offset % 7, text.size() - offset});
+                std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+                return n;
+            },
+            page.ByteTable());
+    };
+    for (const auto& c : cases) {
+        Bytes text(length, 'a');
+        std::copy(c.bytes.begin(), c.bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(c.at));
+        const Utf8Findings found = check(text);
+        EXPECT_EQ(found.valid, c.valid)
+            << "at " << c.at << ": " << ::testing::PrintToString(c.bytes);
+        if (c.valid) {
+            EXPECT_EQ(found.multibyte, c.multibyte) << "at " << c.at;
+            EXPECT_EQ(found.mapped, c.mapped) << "at " << c.at;
+        }
+    }
+    // A character of the code page in a later part than one without a byte.
+    Bytes text(length, 'a');
+    std::ranges::copy(B("\xDB\xA1"), text.begin());
+    std::ranges::copy(B("\xC2\xB7"), text.begin() + static_cast<std::ptrdiff_t>(third + 10));
+    const Utf8Findings found = check(text);
+    EXPECT_TRUE(found.valid && found.multibyte && found.mapped);
+}
+
+// A long text is decoded in parts side by side, split where characters start: what lies across
+// the parts' ends converts as in one piece, the first fault is found where it is, whichever part
+// holds it, and after the end of the text the rest is padding.
+TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
+    constexpr std::uint64_t P = CharacterPartSize;
+    std::mt19937 random(22);
+    Bytes single; // text of code page 1252 over several parts
+    while (single.size() < 4 * P + 1000) {
+        single.push_back(static_cast<std::uint8_t>(0x20 + random() % 0xE0));
+        if (random() % 30 == 0) {
+            single.insert(single.end(), {'\r', '\n'});
+        }
+    }
+    for (const TextEncoding encoding :
+         {Utf8, TextEncoding::Utf8WithMark, TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        for (std::size_t shift = 0; shift < 4; ++shift) { // each character across an end in turn
+            const Bytes text = Bytes(shift, 'A') + single;
+            const InMemory r =
+                ConvertInMemory(Cat, InEncoding(text, encoding, 1252), {SIZE_MAX}, CodePage1252);
+            EXPECT_EQ(r.encoding, encoding);
+            ASSERT_EQ(r.bytes, InEncoding(Converted(Cat, text), encoding, 1252))
+                << static_cast<int>(encoding) << " shifted by " << shift;
+        }
+    }
+
+    // Lines of 50 characters, with a mark; at, in bytes after the mark, none at a line end.
+    const auto lines = [&](std::size_t units) {
+        std::u16string text(units, u'a');
+        for (std::size_t i = 49; i < units; i += 50) {
+            text[i] = u'\n';
+        }
+        return text;
+    };
+    const auto lineOf = [](std::uint64_t character) { return std::to_string(character / 50 + 1); };
+    struct Put {
+        std::uint64_t at;
+        Bytes bytes;
+    };
+    const auto utf8 = [&](std::initializer_list<Put> puts) {
+        Bytes text = B("\xEF\xBB\xBF");
+        for (const char16_t c : lines(4 * P)) {
+            text.push_back(static_cast<std::uint8_t>(c));
+        }
+        for (const Put& put : puts) {
+            std::ranges::copy(put.bytes, text.begin() + 3 + static_cast<std::ptrdiff_t>(put.at));
+        }
+        return text;
+    };
+    const auto utf16 = [&](std::initializer_list<std::pair<std::uint64_t, char16_t>> puts) {
+        std::u16string text = lines(2 * P);
+        for (const auto& [at, unit] : puts) {
+            text[at / 2] = unit;
+        }
+        return Utf16(text, true);
+    };
+    const std::string notUtf8 = "holds bytes that are not UTF-8";
+    const auto noByte = [](const std::string& name) {
+        return "holds the character " + name + ", which code page 1252 has no byte for";
+    };
+    const struct {
+        Bytes text;
+        std::string what;
+    } failures[] = {
+        {utf8({{P - 1, B("\xE2")}}), "line " + lineOf(P - 1) + " " + notUtf8},
+        {utf8({{P - 1, B("\xE2\x82")}}), "line " + lineOf(P - 1) + " " + notUtf8},
+        {utf8({{P - 2, B("\xE2\x86\x92")}}), "line " + lineOf(P - 2) + " " + noByte("U+2192")},
+        {utf8({{2 * P, B("\x80")}}), "line " + lineOf(2 * P) + " " + notUtf8},
+        {utf8({{3 * P + 10, B("\xE2\x86\x92")}, {P + 6, B("\xFF")}}),
+         "line " + lineOf(P + 6) + " " + notUtf8},
+        {utf16({{P - 2, u'\xD83D'}, {P, u'\xDE00'}}),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+1F600")},
+        {utf16({{P - 2, u'\xD800'}}), "line " + lineOf(P / 2 - 1) + " " + noByte("U+D800")},
+        {utf16({{P, u'\xDC00'}}), "line " + lineOf(P / 2) + " " + noByte("U+DC00")},
+    };
+    for (const auto& f : failures) {
+        try {
+            ConvertInMemory(Cat, f.text, {SIZE_MAX}, CodePage1252);
+            ADD_FAILURE() << "converted: " << f.what;
+        } catch (const UnconvertibleText& e) {
+            EXPECT_EQ(e.what(), f.what + "; not converted");
+        }
+    }
+    // After the end of the text, in a part of its own, nothing is refused.
+    const Bytes ended =
+        utf8({{P + 7, B("\x1A")}, {2 * P + 3, B("\xE2\x86\x92")}, {3 * P, B("\xFF")}});
+    EXPECT_EQ(ConvertInMemory(Cat, ended, {SIZE_MAX}, CodePage1252).bytes,
+              ConvertInMemory(Cat, Bytes(ended.begin(), ended.begin() + 3 + P + 8), {SIZE_MAX},
+                              CodePage1252)
+                  .bytes);
 }
 
 // A character of any plane appended in UTF-8 and in UTF-16 (little-endian).

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 // What one thread hands to another at a time: large, so that the threads seldom wait on each other.
-constexpr std::size_t PieceSize = 4 * BufferSize;
+constexpr std::size_t PieceSize = 8 * BufferSize;
 
 bool IsUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
@@ -140,10 +140,11 @@ bool HasEndOfText(std::uint64_t units) {
 // text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
 // only whether the text is followed by anything but padding matters there. At a character without
 // a byte, or bytes of no character, it ends early and says where.
-class CharacterSource : public ByteSource {
+class CharacterSource final : public ByteSource {
   public:
-    CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page)
-        : in_(in), encoding_(encoding), page_(page),
+    // inText: false for the characters after the end of the text, all padding.
+    CharacterSource(ByteSource& in, TextEncoding encoding, const CodePage& page, bool inText = true)
+        : in_(in), encoding_(encoding), page_(page), inText_(inText),
           raw_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)),
           byteOf_(page.ByteTable()) {
         for (char32_t c = 0; c < 0x80; ++c) {
@@ -179,6 +180,8 @@ class CharacterSource : public ByteSource {
 
     // Where the text could not be converted; none when it could.
     const std::optional<Unconvertible>& Failure() const { return failure_; }
+    // No U+001A has ended the text so far.
+    bool InText() const { return inText_; }
 
   private:
     // Marks the character at raw_[at], which the code page has no byte for.
@@ -449,6 +452,7 @@ class CharacterSource : public ByteSource {
     ByteSource& in_;
     TextEncoding encoding_;
     const CodePage& page_;
+    bool inText_; // no U+001A yet
     std::unique_ptr<std::uint8_t[]> raw_;
     const std::int16_t* byteOf_; // each character's byte, -1 for none
     bool asciiAsItself_ = true;  // as in every Windows code page
@@ -456,108 +460,83 @@ class CharacterSource : public ByteSource {
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false; // the source has given all it has
-    bool inText_ = true; // no U+001A yet
     std::optional<Unconvertible> failure_;
 };
 
-// Pieces of bytes handed from one thread to another, a few ahead. What either side meets is
-// raised on the other too: on the taking side once the pieces handed before it are taken.
-class Handover {
+// The bytes from one offset of a source to another, read at those offsets.
+class PartOf final : public ByteSource {
   public:
-    struct Piece {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0; // 0: the end
-    };
-
-    // A piece to fill, once there is room for it; none once stopped.
-    std::optional<Piece> Blank() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || error_ || ready_.size() < Depth; });
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-        if (stop_) {
-            return std::nullopt;
-        }
-        if (spare_.empty()) {
-            return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(PieceSize), 0};
-        }
-        Piece piece = std::move(spare_.back());
-        spare_.pop_back();
-        return piece;
-    }
-
-    void Hand(Piece piece) {
-        const std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(piece));
-        changed_.notify_all();
-    }
-
-    // The next piece handed; none once stopped.
-    std::optional<Piece> Take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || error_ || !ready_.empty(); });
-        if (ready_.empty() && error_) {
-            std::rethrow_exception(error_);
-        }
-        if (ready_.empty()) {
-            return std::nullopt;
-        }
-        Piece piece = std::move(ready_.front());
-        ready_.pop_front();
-        changed_.notify_all();
-        return piece;
-    }
-
-    // A piece taken and done with, to be filled again.
-    void GiveBack(Piece piece) {
-        const std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(piece));
-    }
-
-    void Fail(std::exception_ptr error) {
-        const std::lock_guard lock(mutex_);
-        error_ = std::move(error);
-        changed_.notify_all();
-    }
-
-    void Stop() {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-        changed_.notify_all();
+    PartOf(RewindableSource& in, std::uint64_t from, std::uint64_t to)
+        : in_(in), at_(from), to_(to) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n =
+            at_ < to_ ? in_.ReadAt(at_, buffer, std::min<std::uint64_t>(size, to_ - at_)) : 0;
+        at_ += n;
+        return n;
     }
 
   private:
-    static constexpr std::size_t Depth = 4;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Piece> ready_;
-    std::vector<Piece> spare_;
-    std::exception_ptr error_;
-    bool stop_ = false;
+    RewindableSource& in_;
+    std::uint64_t at_;
+    std::uint64_t to_;
 };
 
-// Reads a source ahead on a thread of its own, so that turning characters into bytes runs beside
-// the conversion of the bytes before them.
-class ReadAhead : public ByteSource {
+// A text of characters as the code page's bytes, as CharacterSource gives them, decoded in parts
+// side by side on threads of their own and handed on in order. The parts are split where
+// characters start, so that each decodes alone to the bytes that the whole text decodes to there,
+// and fails where the whole text first fails; after the part in which the text ends (U+001A), the
+// rest is padding.
+class CharactersInParts final : public ByteSource {
   public:
-    explicit ReadAhead(ByteSource& in) : in_(in), thread_([this] { Run(); }) {}
-    ~ReadAhead() {
-        handover_.Stop();
-        thread_.join();
+    CharactersInParts(RewindableSource& in, TextEncoding encoding, const CodePage& page)
+        : in_(in), encoding_(encoding), page_(page), mark_(MarkLength(encoding)),
+          length_(std::max(in.Length(), mark_) - mark_), parts_(length_ / CharacterPartSize + 1) {
+        // A few parts decoded ahead by each thread; the text's conversion and writing have
+        // threads of their own.
+        constexpr std::size_t MostThreads = 6;
+        const std::size_t processors = std::max(3u, std::thread::hardware_concurrency()) - 2;
+        const std::size_t threads = std::min({parts_ - 1, MostThreads, processors});
+        window_ = threads + 2;
+        try {
+            for (std::size_t t = 0; t < threads; ++t) {
+                threads_.emplace_back([this] { Work(); });
+            }
+        } catch (const std::system_error&) { // no more threads: fewer do the work
+            if (threads_.empty()) {
+                window_ = 0;
+            }
+        }
     }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~CharactersInParts() {
+        Stop();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    CharactersInParts(const CharactersInParts&) = delete;
+    CharactersInParts& operator=(const CharactersInParts&) = delete;
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-        if (taken_ == current_.size && !ended_) {
-            if (current_.bytes) {
-                handover_.GiveBack(std::move(current_));
+        while (taken_ == current_.size) {
+            if (padding_) {
+                return padding_->Read(buffer, size);
             }
-            current_ = *handover_.Take(); // never stopped while this reads
+            if (failure_ || handed_ == parts_) {
+                return 0;
+            }
+            current_ = Next();
             taken_ = 0;
-            ended_ = current_.size == 0;
+            if (current_.error) {
+                std::rethrow_exception(current_.error);
+            }
+            failure_ = current_.failure;
+            if (failure_ || (!current_.inText && handed_ < parts_)) {
+                Stop();
+            }
+            if (!failure_ && !current_.inText && handed_ < parts_) {
+                rest_.emplace(in_, mark_ + Start(handed_), mark_ + length_);
+                padding_.emplace(*rest_, encoding_, page_, false);
+            }
         }
         const std::size_t n = std::min(size, current_.size - taken_);
         std::memcpy(buffer, current_.bytes.get() + taken_, n);
@@ -565,39 +544,160 @@ class ReadAhead : public ByteSource {
         return n;
     }
 
+    // Where the text could not be converted; none when it could.
+    const std::optional<Unconvertible>& Failure() const { return failure_; }
+
   private:
-    void Run() {
+    struct Part {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+        std::optional<Unconvertible> failure;
+        bool inText = true; // no U+001A in it
+        std::exception_ptr error;
+    };
+
+    // Where part i starts, after the mark: at the start of the character there, where a UTF-8
+    // character or a pair of UTF-16 surrogates begun before it ends.
+    std::uint64_t Start(std::size_t i) const {
+        if (i == 0 || i == parts_) {
+            return i == 0 ? 0 : length_;
+        }
+        const std::uint64_t at = mark_ + i * CharacterPartSize;
+        if (!IsUtf16(encoding_)) {
+            const auto read = [this](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+                return in_.ReadAt(offset, buffer, size);
+            };
+            return Utf8PartStart(at, mark_ + length_, read) - mark_;
+        }
+        std::uint8_t unit[2] = {};
+        const bool whole = ReadFullAt(at, unit, 2) == 2;
+        const unsigned high = LittleEndian(encoding_) ? unit[1] : unit[0];
+        return at - mark_ + (whole && high >= 0xDC && high < 0xE0 ? 2 : 0);
+    }
+
+    std::size_t ReadFullAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
+        std::size_t n = 0;
+        for (std::size_t got = 1; n < size && got > 0; n += got) {
+            got = in_.ReadAt(offset + n, buffer + n, size - n);
+        }
+        return n;
+    }
+
+    // Into buffer, if it is given one.
+    Part Decode(std::size_t i, std::unique_ptr<std::uint8_t[]> buffer) const {
+        Part part;
+        part.bytes = std::move(buffer);
         try {
-            for (std::size_t n = 1; n > 0;) {
-                std::optional<Handover::Piece> piece = handover_.Blank();
-                if (!piece) {
+            const std::uint64_t start = Start(i);
+            const auto length = static_cast<std::size_t>(Start(i + 1) - start);
+            PartOf bytes(in_, mark_ + start, mark_ + start + length);
+            CharacterSource characters(bytes, encoding_, page_);
+            // Each character is a byte, and so is each byte of padding.
+            if (!part.bytes) {
+                part.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(Longest);
+            }
+            for (std::size_t n = 1; n > 0 && part.size < length; part.size += n) {
+                n = characters.Read(part.bytes.get() + part.size, length - part.size);
+            }
+            part.failure = characters.Failure();
+            if (part.failure) {
+                part.failure->offset += start;
+            }
+            part.inText = characters.InText();
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+        return part;
+    }
+
+    // Decodes the parts, the next one not taken yet, a window of them ahead of those handed on.
+    void Work() {
+        for (;;) {
+            std::size_t i = 0;
+            std::unique_ptr<std::uint8_t[]> bytes;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] {
+                    return stopped_ || claimed_ == parts_ || claimed_ < handed_ + window_;
+                });
+                if (stopped_ || claimed_ == parts_) {
                     return;
                 }
-                n = piece->size = ReadFull(in_, piece->bytes.get(), PieceSize);
-                handover_.Hand(std::move(*piece));
+                i = claimed_++;
+                if (!spare_.empty()) {
+                    bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
-        } catch (...) {
-            handover_.Fail(std::current_exception());
+            Part part = Decode(i, std::move(bytes));
+            const std::lock_guard lock(mutex_);
+            const bool awaited = i == handed_;
+            ready_.emplace(i, std::move(part));
+            if (awaited) {
+                arrived_.notify_one();
+            }
         }
     }
 
-    ByteSource& in_;
-    Handover handover_;
-    Handover::Piece current_; // being handed out
+    // The next part in order, decoded here where no thread decodes them. The one before is done
+    // with.
+    Part Next() {
+        if (threads_.empty()) {
+            return Decode(handed_++, std::move(current_.bytes));
+        }
+        std::unique_lock lock(mutex_);
+        if (current_.bytes) {
+            spare_.push_back(std::move(current_.bytes));
+        }
+        const std::size_t i = handed_;
+        arrived_.wait(lock, [&] { return ready_.contains(i); });
+        Part part = std::move(ready_.at(i));
+        ready_.erase(i);
+        ++handed_;
+        room_.notify_one();
+        return part;
+    }
+
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_all();
+    }
+
+    RewindableSource& in_;
+    TextEncoding encoding_;
+    const CodePage& page_;
+    std::uint64_t mark_;
+    std::uint64_t length_; // after the mark
+    std::size_t parts_;
+    std::size_t window_ = 0;
+
+    // The longest part: up to 3 bytes of a character begun before the next one.
+    static constexpr std::size_t Longest = CharacterPartSize + 3;
+
+    std::mutex mutex_;
+    std::condition_variable room_;    // for a thread: another part may be decoded
+    std::condition_variable arrived_; // for the reader: the next part is there
+    std::map<std::size_t, Part> ready_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+    std::size_t claimed_ = 0;
+    std::size_t handed_ = 0; // changed by the reading thread only, under the lock
+    bool stopped_ = false;
+
+    Part current_; // being handed on
     std::size_t taken_ = 0;
-    bool ended_ = false;
-    std::thread thread_; // last: it starts once all the rest is there
+    std::optional<Unconvertible> failure_;
+    std::optional<PartOf> rest_; // after the end of the text
+    std::optional<CharacterSource> padding_;
+    std::vector<std::thread> threads_; // last: they start once all the rest is there
 };
 
-// The code page's bytes as characters of the text's encoding, after its byte-order mark. Written
-
-// The code page's bytes as characters of the text's encoding, after its byte-order mark where it
-// has one. Written on in whole buffers, as the converted text of single-byte text is.
-class CharacterSink : public ByteSink {
+// The code page's bytes as characters of a text's encoding.
+class CharacterEncoder {
   public:
-    CharacterSink(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), utf16_(IsUtf16(encoding)), little_(LittleEndian(encoding)),
-          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {
+    CharacterEncoder(TextEncoding encoding, const CodePage& page)
+        : utf16_(IsUtf16(encoding)), little_(LittleEndian(encoding)),
+          mark_(MarkLength(encoding) > 0) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)));
             asciiAsItself_ = asciiAsItself_ && (byte >= 0x80 || page.CharOf(byte) == byte);
@@ -613,44 +713,40 @@ class CharacterSink : public ByteSink {
             }
         }
 #endif
-        if (MarkLength(encoding) > 0) {
-            const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF);
-            std::memcpy(buffer_.get(), mark.data(), mark.size());
-            pending_ = mark[3];
-        }
     }
 
-    void Write(const std::uint8_t* data, std::size_t size) override {
-        while (size > 0) {
-            const std::size_t piece = std::min(size, BufferSize);
-            std::uint8_t* at = buffer_.get() + pending_;
-            const std::uint8_t* end = data + piece;
-            if (utf16_) {
-                at = Units(data, end, at);
-            } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
+    // Room for the characters of size bytes: up to 3 bytes each, and the spare bytes of the last
+    // store.
+    static constexpr std::size_t Room(std::size_t size) {
+        return 4 * size + 16;
+    }
+
+    // The characters of size bytes, written at out, which has Room(size); returns their length.
+    std::size_t Encode(const std::uint8_t* data, std::size_t size, std::uint8_t* out) const {
+        std::uint8_t* at = out;
+        const std::uint8_t* end = data + size;
+        if (utf16_) {
+            at = Units(data, end, at);
+        } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
 #if VARNEL_VECTOR_LOOPS
-                Blocks(EncodeUtf8Avx512, utf8_, data, end, at);
+            Blocks(EncodeUtf8Avx512, utf8_, data, end, at);
 #endif
-                at = NarrowAscii(data, end, at);
-            }
-            while (data < end) {
-                at = Put(*data++, at);
-            }
-            pending_ = static_cast<std::size_t>(at - buffer_.get());
-            size -= piece;
-            const std::size_t whole = pending_ - pending_ % BufferSize;
-            if (whole > 0) {
-                out_.Write(buffer_.get(), whole);
-                std::memmove(buffer_.get(), buffer_.get() + whole, pending_ - whole);
-                pending_ -= whole;
-            }
+            at = NarrowAscii(data, end, at);
         }
+        while (data < end) {
+            at = Put(*data++, at);
+        }
+        return static_cast<std::size_t>(at - out);
     }
 
-    // Writes what is left.
-    void Finish() {
-        out_.Write(buffer_.get(), pending_);
-        pending_ = 0;
+    // The byte-order mark, where the text has one, written at out (room for 4); its length.
+    std::size_t Mark(std::uint8_t* out) const {
+        if (!mark_) {
+            return 0;
+        }
+        const std::array<std::uint8_t, 4> mark = Encoded(0xFEFF);
+        std::memcpy(out, mark.data(), mark.size());
+        return mark[3];
     }
 
   private:
@@ -705,10 +801,6 @@ class CharacterSink : public ByteSink {
         return at + code[3];
     }
 
-    // What is left of a whole buffer, a piece of at most 3 bytes a character, and the spare bytes
-    // of the last store.
-    static constexpr std::size_t Capacity = BufferSize + 3 * BufferSize + 16;
-
     // A character's bytes in the encoding and, in the last of the 4, their number.
     std::array<std::uint8_t, 4> Encoded(char32_t c) const {
         const auto byte = [](char32_t value) { return static_cast<std::uint8_t>(value); };
@@ -726,9 +818,9 @@ class CharacterSink : public ByteSink {
         return {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F)), 3};
     }
 
-    ByteSink& out_;
     bool utf16_;
     bool little_;
+    bool mark_;
     std::array<std::array<std::uint8_t, 4>, 256> code_{};
     bool asciiAsItself_ = true;
     bool vectors_ = CharacterVectors();
@@ -736,30 +828,42 @@ class CharacterSink : public ByteSink {
     Utf8Code utf8_{};
     Utf16Code utf16Code_{};
 #endif
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t pending_ = 0;
 };
 
-// Writes the code page's bytes as characters on a thread of its own, beside the conversion of the
-// bytes after them.
-class WriteAside : public ByteSink {
+// The code page's bytes written as characters of the text's encoding, after its byte-order mark
+// where it has one: gathered into pieces, each encoded on one of a few threads, and written in
+// order on a thread of its own, beside the conversion of the bytes after them.
+class CharactersOut final : public ByteSink {
   public:
-    explicit WriteAside(CharacterSink& out) : out_(out), thread_([this] { Run(); }) {}
-    ~WriteAside() {
-        handover_.Stop();
-        if (thread_.joinable()) {
-            thread_.join();
+    CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
+        : out_(out), encoder_(encoding, page) {
+        constexpr std::size_t MostEncoders = 3;
+        const std::size_t encoders = std::min<std::size_t>(
+            MostEncoders, std::max(3u, std::thread::hardware_concurrency()) - 2);
+        try {
+            writer_ = std::thread([this] { WriteOut(); });
+            for (std::size_t t = 0; t < encoders; ++t) {
+                encoders_.emplace_back([this] { Encode(); });
+            }
+        } catch (const std::system_error&) {
+            if (!writer_.joinable() || encoders_.empty()) {
+                Stop();
+                Join();
+                throw;
+            }
         }
     }
-    WriteAside(const WriteAside&) = delete;
-    WriteAside& operator=(const WriteAside&) = delete;
+    ~CharactersOut() {
+        Stop();
+        Join();
+    }
+    CharactersOut(const CharactersOut&) = delete;
+    CharactersOut& operator=(const CharactersOut&) = delete;
 
-    // Gathers what it is given into whole pieces.
     void Write(const std::uint8_t* data, std::size_t size) override {
         while (size > 0) {
             if (!filling_.bytes) {
-                filling_ = *handover_.Blank(); // never stopped while this writes
-                filling_.size = 0;
+                filling_ = Blank();
             }
             const std::size_t n = std::min(size, PieceSize - filling_.size);
             std::memcpy(filling_.bytes.get() + filling_.size, data, n);
@@ -767,47 +871,156 @@ class WriteAside : public ByteSink {
             data += n;
             size -= n;
             if (filling_.size == PieceSize) {
-                handover_.Hand(std::move(filling_));
+                Hand();
             }
         }
     }
 
-    // Writes what is left and raises what the writing met.
+    // Writes what is left, once all before it is written; raises what the writing met.
     void Finish() {
-        if (filling_.bytes && filling_.size > 0) {
-            handover_.Hand(std::move(filling_));
+        if (filling_.size > 0) {
+            Hand();
         }
-        Handover::Piece end = *handover_.Blank();
-        end.size = 0;
-        handover_.Hand(std::move(end));
-        thread_.join();
+        std::unique_lock lock(mutex_);
+        finished_ = true;
+        work_.notify_all();
+        encoded_.notify_one();
+        room_.wait(lock, [&] { return error_ || written_ == handed_; });
         if (error_) {
             std::rethrow_exception(error_);
         }
     }
 
   private:
-    void Run() {
-        try {
-            for (std::optional<Handover::Piece> piece; (piece = handover_.Take());) {
-                if (piece->size == 0) {
-                    out_.Finish();
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    // Pieces handed on and not written yet, at most.
+    static constexpr std::size_t Window = 6;
+
+    // A piece to gather bytes into, once there is room for another: as many under way as the
+    // threads take and a few more.
+    Piece Blank() {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return error_ || handed_ - written_ < Window; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        return {Spare(spareBytes_, PieceSize), 0};
+    }
+
+    void Hand() {
+        const std::lock_guard lock(mutex_);
+        todo_.emplace_back(handed_++, std::move(filling_));
+        filling_ = Piece{};
+        work_.notify_one();
+    }
+
+    static std::unique_ptr<std::uint8_t[]>
+    Spare(std::vector<std::unique_ptr<std::uint8_t[]>>& spare, std::size_t size) {
+        if (spare.empty()) {
+            return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        }
+        std::unique_ptr<std::uint8_t[]> bytes = std::move(spare.back());
+        spare.pop_back();
+        return bytes;
+    }
+
+    // An encoding thread: the pieces handed, in turn with the others.
+    void Encode() {
+        for (;;) {
+            std::pair<std::size_t, Piece> job;
+            std::unique_ptr<std::uint8_t[]> characters;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return stopped_ || finished_ || !todo_.empty(); });
+                if (stopped_ || todo_.empty()) {
                     return;
                 }
-                out_.Write(piece->bytes.get(), piece->size);
-                handover_.GiveBack(std::move(*piece));
+                job = std::move(todo_.front());
+                todo_.pop_front();
+                characters = Spare(spareCharacters_, CharacterEncoder::Room(PieceSize));
             }
-        } catch (...) {
-            error_ = std::current_exception();
-            handover_.Fail(error_);
+            const std::size_t n =
+                encoder_.Encode(job.second.bytes.get(), job.second.size, characters.get());
+            const std::lock_guard lock(mutex_);
+            spareBytes_.push_back(std::move(job.second.bytes));
+            done_.emplace(job.first, Piece{std::move(characters), n});
+            if (job.first == written_) {
+                encoded_.notify_one();
+            }
         }
     }
 
-    CharacterSink& out_;
-    Handover handover_;
-    Handover::Piece filling_;  // not handed yet
-    std::exception_ptr error_; // the thread's, read once it has ended
-    std::thread thread_;       // last: it starts once all the rest is there
+    // The writing thread: the mark, then the encoded pieces in order.
+    void WriteOut() {
+        try {
+            std::uint8_t mark[4];
+            out_.Write(mark, encoder_.Mark(mark));
+            for (;;) {
+                Piece piece;
+                {
+                    std::unique_lock lock(mutex_);
+                    encoded_.wait(lock, [&] {
+                        return stopped_ || done_.contains(written_) ||
+                               (finished_ && written_ == handed_);
+                    });
+                    if (stopped_ || !done_.contains(written_)) {
+                        return;
+                    }
+                    piece = std::move(done_.at(written_));
+                    done_.erase(written_);
+                }
+                out_.Write(piece.bytes.get(), piece.size);
+                const std::lock_guard lock(mutex_);
+                spareCharacters_.push_back(std::move(piece.bytes));
+                ++written_;
+                room_.notify_one();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+            room_.notify_all();
+        }
+    }
+
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        work_.notify_all();
+        encoded_.notify_all();
+    }
+
+    void Join() {
+        for (std::thread& encoder : encoders_) {
+            encoder.join();
+        }
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+    }
+
+    ByteSink& out_;
+    const CharacterEncoder encoder_;
+    Piece filling_; // not handed yet
+
+    std::mutex mutex_;
+    std::condition_variable work_;    // for the encoding threads: a piece to encode, or the end
+    std::condition_variable encoded_; // for the writing thread: the next piece is encoded
+    std::condition_variable room_;    // for the converting thread: a piece written, or an error
+    std::deque<std::pair<std::size_t, Piece>> todo_;
+    std::map<std::size_t, Piece> done_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spareBytes_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spareCharacters_;
+    std::size_t handed_ = 0;
+    std::size_t written_ = 0;
+    bool finished_ = false;
+    bool stopped_ = false;
+    std::exception_ptr error_;
+
+    std::vector<std::thread> encoders_; // last: they start once all the rest is there
+    std::thread writer_;
 };
 
 // The code page of that number, made once for all the texts of a run: making it asks the system
@@ -857,21 +1070,22 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         return mark;
     }
     // Single-byte text is mostly settled at its first symbol; UTF-8 is read to its end.
-    Utf8Check check(CodePageNumbered(reading.codePage).ByteTable());
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
-    for (std::size_t n;
-         (n = in.Read(buffer.get(), BufferSize)) > 0 && check.Feed(buffer.get(), n);) {
-    }
+    const Utf8Findings found = CheckUtf8InParts(
+        in.Length(),
+        [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+            return in.ReadAt(offset, buffer, size);
+        },
+        CodePageNumbered(reading.codePage).ByteTable());
     in.Rewind();
-    if (!check.End()) {
+    if (!found.valid) {
         return TextEncoding::SingleByte;
     }
-    if (!check.Multibyte()) {
+    if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
     // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
     // is single-byte text that happens to be valid UTF-8.
-    return check.Mapped() ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    return found.mapped ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -881,21 +1095,20 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         return;
     }
     const CodePage& page = CodePageNumbered(codePage);
-    SkipMark(in, encoding);
-    CharacterSource characters(in, encoding, page);
-    CharacterSink written(out, encoding, page);
+    std::optional<Unconvertible> failure;
     {
-        // Decoding, converting and encoding each on a thread of its own.
-        WriteAside aside(written);
+        // Decoding, converting and encoding each on threads of their own.
+        CharactersOut written(out, encoding, page);
         {
-            ReadAhead ahead(characters);
-            ConvertStream(direction, ahead, aside, &judge);
+            CharactersInParts characters(in, encoding, page);
+            ConvertStream(direction, characters, written, &judge);
+            failure = characters.Failure();
         }
-        if (!characters.Failure()) {
-            aside.Finish();
+        if (!failure) {
+            written.Finish();
         }
     }
-    if (const std::optional<Unconvertible>& failure = characters.Failure()) {
+    if (failure) {
         in.Rewind();
         SkipMark(in, encoding);
         throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
@@ -931,9 +1144,17 @@ std::u16string Utf16LeText(std::string_view bytes) {
 }
 
 std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
+    const std::size_t n = ReadAt(at_, buffer, size);
     at_ += n;
+    return n;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+    if (offset >= bytes_.size()) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
     return n;
 }
 

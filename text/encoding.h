@@ -49,10 +49,16 @@ inline TextReading SystemReading() {
     return {EncodingChoice::Auto, SystemCodePage(), SystemTextIsUtf8()};
 }
 
-// A source that can be read again from its start: its encoding is settled before it is converted.
+// A source that can be read again from its start, and at any offset: its encoding is settled
+// before it is converted.
 class RewindableSource : public ByteSource {
   public:
     virtual void Rewind() = 0;
+    // The length of the text, from its start.
+    virtual std::uint64_t Length() = 0;
+    // Up to size bytes of the text from offset on; 0 at its end. Safe beside other calls of it on
+    // other threads; where Read goes on is unsettled after it, until a rewind.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) = 0;
 
   protected:
     ~RewindableSource() = default;
@@ -83,6 +89,10 @@ class UnconvertibleText : public std::runtime_error {
 // reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
+// A long text is decoded in parts of this many bytes after its mark, side by side. Even, as a
+// UTF-16 unit is 2 bytes.
+constexpr std::uint64_t CharacterPartSize = std::uint64_t{512} << 10;
+
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
 // code page's bytes. Raises UnconvertibleText, having written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -102,6 +112,8 @@ class MemorySource : public RewindableSource {
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
     void Rewind() override { at_ = 0; }
+    std::uint64_t Length() override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override;
 
   private:
     std::string_view bytes_;

@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if VARNEL_VECTOR_LOOPS
 #include <immintrin.h>
@@ -264,6 +271,102 @@ bool Utf8Check::End() {
     }
 #endif
     return valid_ && carried_ == 0;
+}
+
+std::uint64_t Utf8PartStart(std::uint64_t offset, std::uint64_t length, const ReadAtOffset& read) {
+    std::uint8_t bytes[3] = {};
+    std::size_t n = 0;
+    while (n < 3 && offset + n < length) {
+        const std::size_t got = read(offset + n, bytes + n, 3 - n);
+        if (got == 0) {
+            break;
+        }
+        n += got;
+    }
+    std::size_t skipped = 0;
+    while (skipped < n && (bytes[skipped] & 0xC0) == 0x80) {
+        ++skipped;
+    }
+    return offset + skipped;
+}
+
+namespace {
+
+// Checks the bytes from offset to end as a whole text; stops early once stop is set.
+Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffset& read,
+                       const std::int16_t* byteOf, const std::atomic<bool>& stop) {
+    constexpr std::size_t Piece = std::size_t{64} << 10;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Piece);
+    Utf8Check check(byteOf);
+    bool valid = true;
+    while (valid && offset < end && !stop.load(std::memory_order_relaxed)) {
+        const std::size_t n =
+            read(offset, buffer.get(), std::min<std::uint64_t>(Piece, end - offset));
+        if (n == 0) {
+            break; // the text is shorter than it was: what is there is checked
+        }
+        valid = check.Feed(buffer.get(), n);
+        offset += n;
+    }
+    return {valid && check.End(), check.Multibyte(), check.Mapped()};
+}
+
+} // namespace
+
+Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
+                              const std::int16_t* byteOf) {
+    // Where each part starts, the end last.
+    std::vector<std::uint64_t> starts{0};
+    for (std::uint64_t at = std::min(length, Utf8FirstPart); at < length; at += Utf8PartSize) {
+        starts.push_back(Utf8PartStart(at, length, read));
+    }
+    starts.push_back(length);
+    const std::size_t parts = starts.size() - 1;
+
+    std::atomic<bool> stop{false};
+    Utf8Findings found = CheckPart(starts[0], starts[1], read, byteOf, stop);
+    if (!found.valid || parts == 1) {
+        return found;
+    }
+    std::mutex mutex;
+    std::exception_ptr error;
+    std::atomic<std::size_t> next{1};
+    const auto work = [&] {
+        try {
+            for (std::size_t i; !stop && (i = next++) < parts;) {
+                const Utf8Findings part = CheckPart(starts[i], starts[i + 1], read, byteOf, stop);
+                const std::lock_guard lock(mutex);
+                found.valid = found.valid && part.valid;
+                found.multibyte = found.multibyte || part.multibyte;
+                found.mapped = found.mapped || part.mapped;
+                stop = stop || !part.valid;
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            error = error ? error : std::current_exception();
+            stop = true;
+        }
+    };
+    // As many threads as there are parts or processors, up to a few: reading the text from memory
+    // soon keeps more from going faster.
+    constexpr std::size_t MostThreads = 8;
+    const std::size_t threads = std::min(
+        {parts - 1, MostThreads, std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(work);
+        }
+    } catch (const std::system_error&) { // no more threads: fewer do the work
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return found;
 }
 
 bool IsUtf8Plain(const std::uint8_t* p, std::size_t n) {

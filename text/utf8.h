@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // One UTF-8 sequence at the start of n bytes (n at least 1).
 struct Utf8Sequence {
@@ -52,6 +53,37 @@ class Utf8Check {
     std::uint8_t last_[32] = {}; // the block before
     bool incomplete_ = false;    // which ends within a character
 };
+
+// What a check of a whole text found: whether it is strict UTF-8 to its end, and, as Utf8Check
+// tells them, whether it has characters beyond ASCII and whether any of them has a byte in the
+// code page.
+struct Utf8Findings {
+    bool valid;
+    bool multibyte;
+    bool mapped;
+};
+
+// Reads up to size bytes of a text from offset on; 0 at its end. Called from several threads at
+// once.
+using ReadAtOffset =
+    std::function<std::size_t(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)>;
+
+// Where a part of a text that is to begin at offset begins: at the start of the character there,
+// past up to 3 continuation bytes of one begun before. Each part of UTF-8 split so is UTF-8 of its
+// own, and a part of text that is not shows the first fault where a whole reading shows it, or
+// starts with it.
+std::uint64_t Utf8PartStart(std::uint64_t offset, std::uint64_t length, const ReadAtOffset& read);
+
+// A long text is checked in parts side by side: split where characters start, each part is a whole
+// text of its own where the text is UTF-8. The first part is checked first, alone, as single-byte
+// text is mostly told there; the others are of the part size, the last one up to the end.
+constexpr std::uint64_t Utf8FirstPart = std::uint64_t{64} << 10;
+constexpr std::uint64_t Utf8PartSize = std::uint64_t{4} << 20;
+
+// Checks the length bytes of a text that read gives from any offset, in parts on several threads.
+// Stops at the first part found not to be UTF-8. Raises what read raises.
+Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
+                              const std::int16_t* byteOf);
 
 // The same judgement of validity, one byte at a time by the table of well-formed sequences: the
 // plain form that the quick one is checked against.
