@@ -18,7 +18,7 @@ class InputText : public RewindableSource {
     void Rewind() override { file_.Rewind(); }
     std::uint64_t Length() override { return file_.file().State().size; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
-        return file_.file().ReadAt(offset, buffer, size);
+        return file_.ReadAt(offset, buffer, size);
     }
 
   private:
@@ -70,6 +70,7 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     input_.LetGoBehind();
     output_.emplace(input_.Name() + "contmp");
     ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage);
+    input_.ReadThrough();
     output_->StartStoring();
 }
 

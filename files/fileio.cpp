@@ -113,6 +113,14 @@ std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t size) {
     return n;
 }
 
+std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+    const std::size_t n = file_.ReadAt(offset, buffer, size);
+    if (readBehind_) {
+        readBehind_->ReadUpTo(offset + n);
+    }
+    return n;
+}
+
 void InputFile::Rewind() {
     readBehind_.reset();
     file_.Rewind();
@@ -120,6 +128,12 @@ void InputFile::Rewind() {
 
 void InputFile::LetGoBehind() {
     readBehind_ = std::make_unique<ReadBehind>(file_.handle());
+}
+
+void InputFile::ReadThrough() {
+    if (readBehind_) {
+        readBehind_->ReadThrough();
+    }
 }
 
 File InputFile::TakeFile() {

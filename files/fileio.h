@@ -176,11 +176,15 @@ class InputFile : public ByteSource {
     ~InputFile();
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
+    // As File::ReadAt.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
     // Reads on from the start again, no longer letting go of what is read.
     void Rewind();
     // From now on, lets the system go of the cached pages of a large file as they are read: for
-    // its last reading, which reads it from the start to the end.
+    // its last reading, which reads it from the start to the end, until ReadThrough says that all
+    // of it has been read.
     void LetGoBehind();
+    void ReadThrough();
     // The name of the file itself, links resolved.
     const std::string& Name() const { return name_; }
     const FileState& State() const { return state_; }

@@ -2,6 +2,7 @@
 
 #include "signals_posix.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -9,11 +10,14 @@
 namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
-// How much is read before the thread starts, and how much more before it lets go each time: steps
-// of 16, 32 and 64 MiB measured alike.
+// How large a file is for its pages to be let go of, and how much more is read before the thread
+// lets go each time: steps of 16, 32 and 64 MiB measured alike.
 constexpr std::uint64_t ThreadFrom = 16 * MiB;
 constexpr std::uint64_t StepSize = 32 * MiB;
-// What the thread is asked to let go of at the end of the file: all of it.
+// How far below the furthest read other threads may still be reading: the parts of a text
+// decoded side by side, a few of half a MiB each.
+constexpr std::uint64_t Margin = 8 * MiB;
+// What the thread is asked to let go of once the file has been read: all of it.
 constexpr std::uint64_t ToTheEnd = UINT64_MAX;
 
 // The counts of the system's call cachestat (Linux 6.5), which the C library here does not wrap
@@ -39,34 +43,50 @@ bool Clean(int fd, std::uint64_t length) {
 } // namespace
 
 ReadBehind::~ReadBehind() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
     if (thread_.joinable()) {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
         thread_.join();
     }
 }
 
 void ReadBehind::Read(std::size_t size) {
-    read_ += size;
-    // Once the file is large: every step, and at its end what is left.
-    if (read_ >= ThreadFrom && read_ > asked_ && (size == 0 || read_ - asked_ >= StepSize)) {
-        asked_ = read_;
-        {
-            const std::lock_guard lock(mutex_);
-            wanted_ = size == 0 ? ToTheEnd : read_;
-        }
-        if (!thread_.joinable()) {
-            const ThreadsWithoutSignals blocked;
-            try {
-                thread_ = std::thread(&ReadBehind::Run, this);
-            } catch (const std::system_error&) { // no more threads: the close lets go of it all
-            }
-        }
-        wake_.notify_one();
+    const std::lock_guard lock(mutex_);
+    Reached(inOrder_ += size);
+}
+
+void ReadBehind::ReadUpTo(std::uint64_t end) {
+    const std::lock_guard lock(mutex_);
+    Reached(end);
+}
+
+void ReadBehind::Reached(std::uint64_t end) {
+    furthest_ = std::max(furthest_, end);
+    if (wanted_ != ToTheEnd && furthest_ >= wanted_ + Margin + StepSize) {
+        Ask(furthest_ - Margin);
     }
+}
+
+void ReadBehind::ReadThrough() {
+    const std::lock_guard lock(mutex_);
+    if (furthest_ >= ThreadFrom) {
+        Ask(ToTheEnd);
+    }
+}
+
+void ReadBehind::Ask(std::uint64_t wanted) {
+    wanted_ = wanted;
+    if (!thread_.joinable()) {
+        const ThreadsWithoutSignals blocked;
+        try {
+            thread_ = std::thread(&ReadBehind::Run, this);
+        } catch (const std::system_error&) { // no more threads: the close lets go of it all
+        }
+    }
+    wake_.notify_one();
 }
 
 void ReadBehind::Run() {
