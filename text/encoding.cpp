@@ -836,23 +836,7 @@ class CharacterEncoder {
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), encoder_(encoding, page) {
-        constexpr std::size_t MostEncoders = 3;
-        const std::size_t encoders = std::min<std::size_t>(
-            MostEncoders, std::max(3u, std::thread::hardware_concurrency()) - 2);
-        try {
-            writer_ = std::thread([this] { WriteOut(); });
-            for (std::size_t t = 0; t < encoders; ++t) {
-                encoders_.emplace_back([this] { Encode(); });
-            }
-        } catch (const std::system_error&) {
-            if (!writer_.joinable() || encoders_.empty()) {
-                Stop();
-                Join();
-                throw;
-            }
-        }
-    }
+        : out_(out), encoder_(encoding, page) {}
     ~CharactersOut() {
         Stop();
         Join();
@@ -878,6 +862,17 @@ class CharactersOut final : public ByteSink {
 
     // Writes what is left, once all before it is written; raises what the writing met.
     void Finish() {
+        if (!writer_.joinable()) { // a text of less than a piece, encoded here
+            std::uint8_t mark[4];
+            out_.Write(mark, encoder_.Mark(mark));
+            if (filling_.size > 0) {
+                const auto characters = std::make_unique_for_overwrite<std::uint8_t[]>(
+                    CharacterEncoder::Room(filling_.size));
+                out_.Write(characters.get(),
+                           encoder_.Encode(filling_.bytes.get(), filling_.size, characters.get()));
+            }
+            return;
+        }
         if (filling_.size > 0) {
             Hand();
         }
@@ -910,7 +905,11 @@ class CharactersOut final : public ByteSink {
         return {Spare(spareBytes_, PieceSize), 0};
     }
 
+    // Hands the piece filled to the threads, started with the first one.
     void Hand() {
+        if (!writer_.joinable()) {
+            Start();
+        }
         const std::lock_guard lock(mutex_);
         todo_.emplace_back(handed_++, std::move(filling_));
         filling_ = Piece{};
@@ -985,6 +984,24 @@ class CharactersOut final : public ByteSink {
         }
     }
 
+    void Start() {
+        constexpr std::size_t MostEncoders = 3;
+        const std::size_t encoders = std::min<std::size_t>(
+            MostEncoders, std::max(3u, std::thread::hardware_concurrency()) - 2);
+        try {
+            writer_ = std::thread([this] { WriteOut(); });
+            for (std::size_t t = 0; t < encoders; ++t) {
+                encoders_.emplace_back([this] { Encode(); });
+            }
+        } catch (const std::system_error&) { // fewer encoders do the work, but not none
+            if (!writer_.joinable() || encoders_.empty()) {
+                Stop();
+                Join();
+                throw;
+            }
+        }
+    }
+
     void Stop() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -994,7 +1011,9 @@ class CharactersOut final : public ByteSink {
 
     void Join() {
         for (std::thread& encoder : encoders_) {
-            encoder.join();
+            if (encoder.joinable()) {
+                encoder.join();
+            }
         }
         if (writer_.joinable()) {
             writer_.join();
