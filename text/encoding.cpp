@@ -517,6 +517,17 @@ class CharactersInParts final : public ByteSource {
     CharactersInParts& operator=(const CharactersInParts&) = delete;
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+        const std::uint8_t* data = nullptr;
+        const std::size_t n = Take(buffer, data, size);
+        if (data != buffer) {
+            std::memcpy(buffer, data, n);
+        }
+        return n;
+    }
+
+    // The bytes of the part at hand, where they are.
+    std::size_t Take(std::uint8_t* buffer, const std::uint8_t*& data, std::size_t size) override {
+        data = buffer;
         while (taken_ == current_.size) {
             if (padding_) {
                 return padding_->Read(buffer, size);
@@ -539,7 +550,7 @@ class CharactersInParts final : public ByteSource {
             }
         }
         const std::size_t n = std::min(size, current_.size - taken_);
-        std::memcpy(buffer, current_.bytes.get() + taken_, n);
+        data = current_.bytes.get() + taken_;
         taken_ += n;
         return n;
     }

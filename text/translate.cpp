@@ -140,21 +140,21 @@ void ConvertStream(Direction direction, ByteSource& in, ByteSink& out, TextObser
     const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(3 * BufferSize);
     std::size_t pending = 0;
     FxiToCatState state;
-    std::size_t read = 0; // bytes in the last piece read
-    std::size_t n = 0;    // of which text
+    const std::uint8_t* data = nullptr; // the last piece read
+    std::size_t read = 0;               // its length
+    std::size_t n = 0;                  // of which text
     for (bool end = false; !end;) {
-        read = in.Read(input.get(), BufferSize);
-        const void* eot = std::memchr(input.get(), EndOfText, read);
-        n = eot != nullptr
-                ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - input.get())
-                : read;
+        read = in.Take(input.get(), data, BufferSize);
+        const void* eot = std::memchr(data, EndOfText, read);
+        n = eot != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - data)
+                           : read;
         end = n < read || read == 0;
         if (observer != nullptr) {
-            observer->Text(input.get(), n);
+            observer->Text(data, n);
         }
         std::uint8_t* at = output.get() + pending;
-        pending += direction == Direction::CatToFxi ? CatToFxiBlock(input.get(), n, at)
-                                                    : FxiToCatBlock(input.get(), n, at, state);
+        pending += direction == Direction::CatToFxi ? CatToFxiBlock(data, n, at)
+                                                    : FxiToCatBlock(data, n, at, state);
         const std::size_t whole = end ? pending : pending - pending % BufferSize;
         if (whole > 0) {
             out.Write(output.get(), whole);
@@ -165,9 +165,9 @@ void ConvertStream(Direction direction, ByteSource& in, ByteSink& out, TextObser
     }
     // The text ended at a 0x1A: the observer may look at what follows it.
     if (observer != nullptr && n < read) {
-        for (bool more = observer->AfterText(input.get() + n, read - n); more;) {
-            read = in.Read(input.get(), BufferSize);
-            more = read > 0 && observer->AfterText(input.get(), read);
+        for (bool more = observer->AfterText(data + n, read - n); more;) {
+            read = in.Take(input.get(), data, BufferSize);
+            more = read > 0 && observer->AfterText(data, read);
         }
     }
 }

@@ -45,6 +45,12 @@ class ByteSource {
   public:
     // Up to size bytes; 0 only at the end.
     virtual std::size_t Read(std::uint8_t* buffer, std::size_t size) = 0;
+    // As Read, but a source that holds its bytes in memory already may point data at them rather
+    // than copy them to buffer; they stay there until the next call.
+    virtual std::size_t Take(std::uint8_t* buffer, const std::uint8_t*& data, std::size_t size) {
+        data = buffer;
+        return Read(buffer, size);
+    }
 
   protected:
     ~ByteSource() = default;
