@@ -502,6 +502,37 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
                   .bytes);
 }
 
+// A long text's converted bytes are written on a thread of their own: a write that fails there,
+// half way or at the very end, is raised all the same, as single-byte text and as characters.
+TEST(Encodings, AWriteThatFailsOnTheWritingThreadIsRaised) {
+    class FailingSink : public ByteSink {
+      public:
+        explicit FailingSink(std::size_t room) : room_(room) {}
+        void Write(const std::uint8_t*, std::size_t size) override {
+            if (size > room_) {
+                throw std::runtime_error("Disk full");
+            }
+            room_ -= size;
+        }
+
+      private:
+        std::size_t room_;
+    };
+    const Bytes text = Repeated(CatProgram(), (8 << 20) / CatProgram().size() + 1);
+    for (const TextEncoding encoding : {Single, Utf8}) {
+        const Bytes bytes = InEncoding(text, encoding, 1252);
+        const std::size_t written = InEncoding(Converted(Cat, text), encoding, 1252).size();
+        for (const std::size_t room : {std::size_t{0}, written / 2, written - 10}) {
+            MemorySource in(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            FailingSink out(room);
+            TextJudge judge(Cat);
+            EXPECT_THROW(ConvertInEncoding(Cat, in, encoding, out, judge, 1252), std::runtime_error)
+                << static_cast<int>(encoding) << " with room for " << room;
+        }
+    }
+}
+
 // A character of any plane appended in UTF-8 and in UTF-16 (little-endian).
 void AppendCharacter(char32_t c, Bytes& utf8, Bytes& utf16) {
     const auto byte = [](char32_t value) { return static_cast<std::uint8_t>(value); };

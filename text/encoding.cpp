@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 // What one thread hands to another at a time: large, so that the threads seldom wait on each other.
 constexpr std::size_t PieceSize = 8 * BufferSize;
+// From this length on, single-byte text is written on a thread of its own.
+constexpr std::uint64_t WrittenAsideFrom = std::uint64_t{4} << 20;
 
 bool IsUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
@@ -843,11 +845,13 @@ class CharacterEncoder {
 
 // The code page's bytes written as characters of the text's encoding, after its byte-order mark
 // where it has one: gathered into pieces, each encoded on one of a few threads, and written in
-// order on a thread of its own, beside the conversion of the bytes after them.
+// order on a thread of its own, beside the conversion of the bytes after them. Or, for single-byte
+// text, the bytes as they are, written on that thread.
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), encoder_(encoding, page) {}
+        : out_(out), encoder_(std::in_place, encoding, page) {}
+    explicit CharactersOut(ByteSink& out) : out_(out) {}
     ~CharactersOut() {
         Stop();
         Join();
@@ -873,14 +877,18 @@ class CharactersOut final : public ByteSink {
 
     // Writes what is left, once all before it is written; raises what the writing met.
     void Finish() {
+        if (!writer_.joinable() && !encoder_) { // less than a piece of bytes, written here
+            out_.Write(filling_.bytes.get(), filling_.size);
+            return;
+        }
         if (!writer_.joinable()) { // a text of less than a piece, encoded here
             std::uint8_t mark[4];
-            out_.Write(mark, encoder_.Mark(mark));
+            out_.Write(mark, encoder_->Mark(mark));
             if (filling_.size > 0) {
                 const auto characters = std::make_unique_for_overwrite<std::uint8_t[]>(
                     CharacterEncoder::Room(filling_.size));
                 out_.Write(characters.get(),
-                           encoder_.Encode(filling_.bytes.get(), filling_.size, characters.get()));
+                           encoder_->Encode(filling_.bytes.get(), filling_.size, characters.get()));
             }
             return;
         }
@@ -922,9 +930,17 @@ class CharactersOut final : public ByteSink {
             Start();
         }
         const std::lock_guard lock(mutex_);
-        todo_.emplace_back(handed_++, std::move(filling_));
+        if (encoder_) {
+            todo_.emplace_back(handed_++, std::move(filling_));
+            work_.notify_one();
+        } else {
+            const bool awaited = handed_ == written_;
+            done_.emplace(handed_++, std::move(filling_));
+            if (awaited) {
+                encoded_.notify_one();
+            }
+        }
         filling_ = Piece{};
-        work_.notify_one();
     }
 
     static std::unique_ptr<std::uint8_t[]>
@@ -953,7 +969,7 @@ class CharactersOut final : public ByteSink {
                 characters = Spare(spareCharacters_, CharacterEncoder::Room(PieceSize));
             }
             const std::size_t n =
-                encoder_.Encode(job.second.bytes.get(), job.second.size, characters.get());
+                encoder_->Encode(job.second.bytes.get(), job.second.size, characters.get());
             const std::lock_guard lock(mutex_);
             spareBytes_.push_back(std::move(job.second.bytes));
             done_.emplace(job.first, Piece{std::move(characters), n});
@@ -967,7 +983,7 @@ class CharactersOut final : public ByteSink {
     void WriteOut() {
         try {
             std::uint8_t mark[4];
-            out_.Write(mark, encoder_.Mark(mark));
+            out_.Write(mark, encoder_ ? encoder_->Mark(mark) : 0);
             for (;;) {
                 Piece piece;
                 {
@@ -984,7 +1000,7 @@ class CharactersOut final : public ByteSink {
                 }
                 out_.Write(piece.bytes.get(), piece.size);
                 const std::lock_guard lock(mutex_);
-                spareCharacters_.push_back(std::move(piece.bytes));
+                (encoder_ ? spareCharacters_ : spareBytes_).push_back(std::move(piece.bytes));
                 ++written_;
                 room_.notify_one();
             }
@@ -997,15 +1013,17 @@ class CharactersOut final : public ByteSink {
 
     void Start() {
         constexpr std::size_t MostEncoders = 3;
-        const std::size_t encoders = std::min<std::size_t>(
-            MostEncoders, std::max(3u, std::thread::hardware_concurrency()) - 2);
+        const std::size_t encoders =
+            encoder_ ? std::min<std::size_t>(MostEncoders,
+                                             std::max(3u, std::thread::hardware_concurrency()) - 2)
+                     : 0;
         try {
             writer_ = std::thread([this] { WriteOut(); });
             for (std::size_t t = 0; t < encoders; ++t) {
                 encoders_.emplace_back([this] { Encode(); });
             }
         } catch (const std::system_error&) { // fewer encoders do the work, but not none
-            if (!writer_.joinable() || encoders_.empty()) {
+            if (!writer_.joinable() || encoders_.size() < std::min<std::size_t>(encoders, 1)) {
                 Stop();
                 Join();
                 throw;
@@ -1032,8 +1050,8 @@ class CharactersOut final : public ByteSink {
     }
 
     ByteSink& out_;
-    const CharacterEncoder encoder_;
-    Piece filling_; // not handed yet
+    const std::optional<CharacterEncoder> encoder_; // none for bytes as they are
+    Piece filling_;                                 // not handed yet
 
     std::mutex mutex_;
     std::condition_variable work_;    // for the encoding threads: a piece to encode, or the end
@@ -1121,7 +1139,14 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
                        ByteSink& out, TextJudge& judge, unsigned codePage) {
     if (encoding == TextEncoding::SingleByte) {
-        ConvertStream(direction, in, out, &judge);
+        // A long text is written on a thread of its own, beside the conversion.
+        if (in.Length() < WrittenAsideFrom) {
+            ConvertStream(direction, in, out, &judge);
+            return;
+        }
+        CharactersOut written(out);
+        ConvertStream(direction, in, written, &judge);
+        written.Finish();
         return;
     }
     const CodePage& page = CodePageNumbered(codePage);
