@@ -131,7 +131,7 @@ void Characters(benchmark::State& state) {
         TextJudge judge(Direction::CatToFxi);
         ConvertInEncoding(Direction::CatToFxi, in,
                           utf16 ? TextEncoding::Utf16LeWithoutMark : TextEncoding::Utf8, out, judge,
-                          1252);
+                          1252, Writing::InTurn);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     UseCharacterVectors(true);

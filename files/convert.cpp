@@ -54,7 +54,7 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
     MemorySource in(bytes);
     MemorySink out;
     TextJudge judge(direction);
-    ConvertInEncoding(direction, in, encoding, out, judge, codePage);
+    ConvertInEncoding(direction, in, encoding, out, judge, codePage, Writing::InTurn);
     if (!Kept(judge.Found(), ask)) {
         return std::nullopt;
     }
@@ -69,7 +69,8 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     // Read for the last time now: the check above would have read again what it let go of.
     input_.LetGoBehind();
     output_.emplace(input_.Name() + "contmp");
-    ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage);
+    ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage,
+                      Writing::Aside);
     input_.ReadThrough();
     output_->StartStoring();
 }

@@ -527,7 +527,8 @@ TEST(Encodings, AWriteThatFailsOnTheWritingThreadIsRaised) {
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             FailingSink out(room);
             TextJudge judge(Cat);
-            EXPECT_THROW(ConvertInEncoding(Cat, in, encoding, out, judge, 1252), std::runtime_error)
+            EXPECT_THROW(ConvertInEncoding(Cat, in, encoding, out, judge, 1252, Writing::Aside),
+                         std::runtime_error)
                 << static_cast<int>(encoding) << " with room for " << room;
         }
     }

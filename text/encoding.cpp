@@ -850,8 +850,10 @@ class CharacterEncoder {
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), encoder_(std::in_place, encoding, page) {}
-    explicit CharactersOut(ByteSink& out) : out_(out) {}
+        : out_(out), encoder_(std::in_place, encoding, page), pieceSize_(PieceSize), window_(6) {}
+    // Bytes as they are, written while the next piece is gathered: all the thread needs, held in
+    // as little memory as that.
+    explicit CharactersOut(ByteSink& out) : out_(out), pieceSize_(4 * BufferSize), window_(2) {}
     ~CharactersOut() {
         Stop();
         Join();
@@ -864,12 +866,12 @@ class CharactersOut final : public ByteSink {
             if (!filling_.bytes) {
                 filling_ = Blank();
             }
-            const std::size_t n = std::min(size, PieceSize - filling_.size);
+            const std::size_t n = std::min(size, pieceSize_ - filling_.size);
             std::memcpy(filling_.bytes.get() + filling_.size, data, n);
             filling_.size += n;
             data += n;
             size -= n;
-            if (filling_.size == PieceSize) {
+            if (filling_.size == pieceSize_) {
                 Hand();
             }
         }
@@ -910,18 +912,15 @@ class CharactersOut final : public ByteSink {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
     };
-    // Pieces handed on and not written yet, at most.
-    static constexpr std::size_t Window = 6;
-
     // A piece to gather bytes into, once there is room for another: as many under way as the
     // threads take and a few more.
     Piece Blank() {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return error_ || handed_ - written_ < Window; });
+        room_.wait(lock, [&] { return error_ || handed_ - written_ < window_; });
         if (error_) {
             std::rethrow_exception(error_);
         }
-        return {Spare(spareBytes_, PieceSize), 0};
+        return {Spare(spareBytes_, pieceSize_), 0};
     }
 
     // Hands the piece filled to the threads, started with the first one.
@@ -966,7 +965,7 @@ class CharactersOut final : public ByteSink {
                 }
                 job = std::move(todo_.front());
                 todo_.pop_front();
-                characters = Spare(spareCharacters_, CharacterEncoder::Room(PieceSize));
+                characters = Spare(spareCharacters_, CharacterEncoder::Room(pieceSize_));
             }
             const std::size_t n =
                 encoder_->Encode(job.second.bytes.get(), job.second.size, characters.get());
@@ -1051,7 +1050,9 @@ class CharactersOut final : public ByteSink {
 
     ByteSink& out_;
     const std::optional<CharacterEncoder> encoder_; // none for bytes as they are
-    Piece filling_;                                 // not handed yet
+    const std::size_t pieceSize_;
+    const std::size_t window_; // pieces handed on and not written yet, at most
+    Piece filling_;            // not handed yet
 
     std::mutex mutex_;
     std::condition_variable work_;    // for the encoding threads: a piece to encode, or the end
@@ -1137,10 +1138,9 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
-                       ByteSink& out, TextJudge& judge, unsigned codePage) {
+                       ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing) {
     if (encoding == TextEncoding::SingleByte) {
-        // A long text is written on a thread of its own, beside the conversion.
-        if (in.Length() < WrittenAsideFrom) {
+        if (writing == Writing::InTurn || in.Length() < WrittenAsideFrom) {
             ConvertStream(direction, in, out, &judge);
             return;
         }
@@ -1174,7 +1174,7 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,
                          const TextReading& reading) {
     const TextEncoding encoding = TellEncoding(in, reading);
-    ConvertInEncoding(direction, in, encoding, out, judge, reading.codePage);
+    ConvertInEncoding(direction, in, encoding, out, judge, reading.codePage, Writing::InTurn);
     return encoding;
 }
 

@@ -93,10 +93,14 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 // UTF-16 unit is 2 bytes.
 constexpr std::uint64_t CharacterPartSize = std::uint64_t{512} << 10;
 
+// How the converted text of a long single-byte text is written: in turn with its conversion, or on
+// a thread of its own beside it, which pays where writing costs (into a file).
+enum class Writing { InTurn, Aside };
+
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
 // code page's bytes. Raises UnconvertibleText, having written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
-                       ByteSink& out, TextJudge& judge, unsigned codePage);
+                       ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing);
 
 // Both, one after the other; returns the encoding.
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,
