@@ -304,7 +304,7 @@ TEST(Encodings, TheDecoderTakesOnlyWellFormedCharacters) {
 TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
     const CodePage page(1252);
     const auto quick = [&](const Bytes& text, std::size_t piece) {
-        Utf8Check check(page.ByteTable());
+        Utf8Check check([&page] { return page.ByteTable(); });
         for (std::size_t at = 0; at < text.size(); at += piece) {
             check.Feed(text.data() + at, std::min(piece, text.size() - at));
         }
@@ -358,6 +358,35 @@ TEST(Encodings, TheQuickUtf8CheckAgreesWithThePlainOne) {
     }
 }
 
+// Making the code page's table takes a while: a text told by its first byte beyond ASCII not to be
+// UTF-8, or of ASCII alone, is checked without it.
+TEST(Encodings, TheCodePagesTableIsMadeOnlyForCharactersBeyondAscii) {
+    const CodePage page(1252);
+    const struct {
+        Bytes text;
+        bool utf8;
+        int asked;
+    } cases[] = {{B({'2', 0x87, 'A', 0xB7, '\r', '\n'}), false, 0},
+                 {B("Disp 1\r\n"), true, 0},
+                 {B("A\xC2\xB7\r\n\xC2\xB7"), true, 1}};
+    for (const auto& c : cases) {
+        int asked = 0;
+        const Utf8Findings found = CheckUtf8InParts(
+            c.text.size(),
+            [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+                const std::size_t n = std::min<std::uint64_t>(size, c.text.size() - offset);
+                std::copy_n(c.text.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+                return n;
+            },
+            [&] {
+                ++asked;
+                return page.ByteTable();
+            });
+        EXPECT_EQ(asked, c.asked) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(found.valid, c.utf8);
+    }
+}
+
 // A long text is checked in parts side by side, split where characters start: what lies across
 // the parts' ends, or in a later part only, is found as in one piece.
 TEST(Encodings, ALongTextCheckedInPartsIsJudgedAsAWhole) {
@@ -390,7 +419,7 @@ TEST(Encodings, ALongTextCheckedInPartsIsJudgedAsAWhole) {
                 std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
                 return n;
             },
-            page.ByteTable());
+            [&page] { return page.ByteTable(); });
     };
     for (const auto& c : cases) {
         Bytes text(length, 'a');

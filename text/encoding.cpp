@@ -1124,7 +1124,7 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
             return in.ReadAt(offset, buffer, size);
         },
-        CodePageNumbered(reading.codePage).ByteTable());
+        [&reading] { return CodePageNumbered(reading.codePage).ByteTable(); });
     in.Rewind();
     if (!found.valid) {
         return TextEncoding::SingleByte;

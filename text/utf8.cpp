@@ -153,6 +153,9 @@ Utf8Sequence Utf8SequenceAt(const std::uint8_t* p, std::size_t n) {
 
 void Utf8Check::Character(char32_t character) {
     multibyte_ = true;
+    if (byteOf_ == nullptr) {
+        byteOf_ = table_();
+    }
     mapped_ = mapped_ || (character < 0x10000 && byteOf_[character] >= 0);
     vectors_ = mapped_ && HaveVectors();
 }
@@ -294,7 +297,7 @@ namespace {
 
 // Checks the bytes from offset to end as a whole text; stops early once stop is set.
 Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffset& read,
-                       const std::int16_t* byteOf, const std::atomic<bool>& stop) {
+                       const ByteTableOf& byteOf, const std::atomic<bool>& stop) {
     constexpr std::size_t Piece = std::size_t{64} << 10;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Piece);
     Utf8Check check(byteOf);
@@ -314,7 +317,7 @@ Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffs
 } // namespace
 
 Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
-                              const std::int16_t* byteOf) {
+                              const ByteTableOf& byteOf) {
     // Where each part starts, the end last.
     std::vector<std::uint64_t> starts{0};
     for (std::uint64_t at = std::min(length, Utf8FirstPart); at < length; at += Utf8PartSize) {

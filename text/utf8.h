@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // One UTF-8 sequence at the start of n bytes (n at least 1).
 struct Utf8Sequence {
@@ -14,12 +15,17 @@ struct Utf8Sequence {
 };
 Utf8Sequence Utf8SequenceAt(const std::uint8_t* p, std::size_t n);
 
+// The code page's table, by character of the Basic Multilingual Plane: the byte, or -1. Asked for
+// only once a character beyond ASCII is met: single-byte text, which is not UTF-8 by its first
+// symbol, and ASCII need none, and making it takes a while.
+using ByteTableOf = std::function<const std::int16_t*()>;
+
 // Whether a text, given in pieces of any size, is strict UTF-8 as a whole, and what its characters
 // beyond ASCII are: whether it has any, and whether any of them has a byte in the code page whose
-// table (by character of the Basic Multilingual Plane: the byte, or -1) is given.
+// table is given.
 class Utf8Check {
   public:
-    explicit Utf8Check(const std::int16_t* byteOf) : byteOf_(byteOf) {}
+    explicit Utf8Check(ByteTableOf byteOf) : table_(std::move(byteOf)) {}
 
     // Looks at the next n bytes; false once the text is not UTF-8, after which it looks no more.
     bool Feed(const std::uint8_t* p, std::size_t n);
@@ -39,7 +45,8 @@ class Utf8Check {
     // Checks 32 bytes at a time from p on, the rest kept for the next piece.
     bool FeedBlocks(const std::uint8_t* p, const std::uint8_t* end);
 
-    const std::int16_t* byteOf_;
+    ByteTableOf table_;
+    const std::int16_t* byteOf_ = nullptr; // once asked for
     bool valid_ = true;
     bool multibyte_ = false;
     bool mapped_ = false;
@@ -83,7 +90,7 @@ constexpr std::uint64_t Utf8PartSize = std::uint64_t{4} << 20;
 // Checks the length bytes of a text that read gives from any offset, in parts on several threads.
 // Stops at the first part found not to be UTF-8. Raises what read raises.
 Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
-                              const std::int16_t* byteOf);
+                              const ByteTableOf& byteOf);
 
 // The same judgement of validity, one byte at a time by the table of well-formed sequences: the
 // plain form that the quick one is checked against.
