@@ -465,6 +465,17 @@ class CharacterSource final : public ByteSource {
     std::optional<Unconvertible> failure_;
 };
 
+// A buffer of size bytes: one of those done with, or a new one.
+std::unique_ptr<std::uint8_t[]> Spare(std::vector<std::unique_ptr<std::uint8_t[]>>& spare,
+                                      std::size_t size) {
+    if (spare.empty()) {
+        return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    }
+    std::unique_ptr<std::uint8_t[]> bytes = std::move(spare.back());
+    spare.pop_back();
+    return bytes;
+}
+
 // The bytes from one offset of a source to another, read at those offsets.
 class PartOf final : public ByteSource {
   public:
@@ -576,27 +587,19 @@ class CharactersInParts final : public ByteSource {
             return i == 0 ? 0 : length_;
         }
         const std::uint64_t at = mark_ + i * CharacterPartSize;
+        const auto read = [this](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+            return in_.ReadAt(offset, buffer, size);
+        };
         if (!IsUtf16(encoding_)) {
-            const auto read = [this](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
-                return in_.ReadAt(offset, buffer, size);
-            };
             return Utf8PartStart(at, mark_ + length_, read) - mark_;
         }
         std::uint8_t unit[2] = {};
-        const bool whole = ReadFullAt(at, unit, 2) == 2;
+        const bool whole = ReadFullAt(read, at, unit, 2) == 2;
         const unsigned high = LittleEndian(encoding_) ? unit[1] : unit[0];
         return at - mark_ + (whole && high >= 0xDC && high < 0xE0 ? 2 : 0);
     }
 
-    std::size_t ReadFullAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) const {
-        std::size_t n = 0;
-        for (std::size_t got = 1; n < size && got > 0; n += got) {
-            got = in_.ReadAt(offset + n, buffer + n, size - n);
-        }
-        return n;
-    }
-
-    // Into buffer, if it is given one.
+    // Into buffer, if it is given one; otherwise into one of its own.
     Part Decode(std::size_t i, std::unique_ptr<std::uint8_t[]> buffer) const {
         Part part;
         part.bytes = std::move(buffer);
@@ -637,10 +640,7 @@ class CharactersInParts final : public ByteSource {
                     return;
                 }
                 i = claimed_++;
-                if (!spare_.empty()) {
-                    bytes = std::move(spare_.back());
-                    spare_.pop_back();
-                }
+                bytes = Spare(spare_, Longest);
             }
             Part part = Decode(i, std::move(bytes));
             const std::lock_guard lock(mutex_);
@@ -940,16 +940,6 @@ class CharactersOut final : public ByteSink {
             }
         }
         filling_ = Piece{};
-    }
-
-    static std::unique_ptr<std::uint8_t[]>
-    Spare(std::vector<std::unique_ptr<std::uint8_t[]>>& spare, std::size_t size) {
-        if (spare.empty()) {
-            return std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        }
-        std::unique_ptr<std::uint8_t[]> bytes = std::move(spare.back());
-        spare.pop_back();
-        return bytes;
     }
 
     // An encoding thread: the pieces handed, in turn with the others.

@@ -276,16 +276,20 @@ bool Utf8Check::End() {
     return valid_ && carried_ == 0;
 }
 
+std::size_t ReadFullAt(const ReadAtOffset& read, std::uint64_t offset, std::uint8_t* buffer,
+                       std::size_t size) {
+    std::size_t n = 0;
+    for (std::size_t got = 1; n < size && got > 0; n += got) {
+        got = read(offset + n, buffer + n, size - n);
+    }
+    return n;
+}
+
 std::uint64_t Utf8PartStart(std::uint64_t offset, std::uint64_t length, const ReadAtOffset& read) {
     std::uint8_t bytes[3] = {};
-    std::size_t n = 0;
-    while (n < 3 && offset + n < length) {
-        const std::size_t got = read(offset + n, bytes + n, 3 - n);
-        if (got == 0) {
-            break;
-        }
-        n += got;
-    }
+    const std::size_t n = offset < length ? ReadFullAt(read, offset, bytes,
+                                                       std::min<std::uint64_t>(3, length - offset))
+                                          : 0;
     std::size_t skipped = 0;
     while (skipped < n && (bytes[skipped] & 0xC0) == 0x80) {
         ++skipped;

@@ -75,6 +75,10 @@ struct Utf8Findings {
 using ReadAtOffset =
     std::function<std::size_t(std::uint64_t offset, std::uint8_t* buffer, std::size_t size)>;
 
+// Reads from offset until size bytes are there or the text has ended; returns how many.
+std::size_t ReadFullAt(const ReadAtOffset& read, std::uint64_t offset, std::uint8_t* buffer,
+                       std::size_t size);
+
 // Where a part of a text that is to begin at offset begins: at the start of the character there,
 // past up to 3 continuation bytes of one begun before. Each part of UTF-8 split so is UTF-8 of its
 // own, and a part of text that is not shows the first fault where a whole reading shows it, or
