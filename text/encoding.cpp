@@ -1,13 +1,13 @@
 #include "encoding.h"
 
 #include "encoding_x86.h"
+#include "handoff.h"
 #include "tokens.h"
 #include "utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -633,7 +633,7 @@ class CharactersInParts final : public ByteSource {
             std::unique_ptr<std::uint8_t[]> bytes;
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] {
+                room_.Wait(lock, [&] {
                     return stopped_ || claimed_ == parts_ || claimed_ < handed_ + window_;
                 });
                 if (stopped_ || claimed_ == parts_) {
@@ -647,7 +647,7 @@ class CharactersInParts final : public ByteSource {
             const bool awaited = i == handed_;
             ready_.emplace(i, std::move(part));
             if (awaited) {
-                arrived_.notify_one();
+                arrived_.TellOne();
             }
         }
     }
@@ -663,18 +663,18 @@ class CharactersInParts final : public ByteSource {
             spare_.push_back(std::move(current_.bytes));
         }
         const std::size_t i = handed_;
-        arrived_.wait(lock, [&] { return ready_.contains(i); });
+        arrived_.Wait(lock, [&] { return ready_.contains(i); });
         Part part = std::move(ready_.at(i));
         ready_.erase(i);
         ++handed_;
-        room_.notify_one();
+        room_.TellOne();
         return part;
     }
 
     void Stop() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
-        room_.notify_all();
+        room_.TellAll();
     }
 
     RewindableSource& in_;
@@ -689,8 +689,8 @@ class CharactersInParts final : public ByteSource {
     static constexpr std::size_t Longest = CharacterPartSize + 3;
 
     std::mutex mutex_;
-    std::condition_variable room_;    // for a thread: another part may be decoded
-    std::condition_variable arrived_; // for the reader: the next part is there
+    Handoff room_;    // for a thread: another part may be decoded
+    Handoff arrived_; // for the reader: the next part is there
     std::map<std::size_t, Part> ready_;
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
     std::size_t claimed_ = 0;
@@ -899,9 +899,9 @@ class CharactersOut final : public ByteSink {
         }
         std::unique_lock lock(mutex_);
         finished_ = true;
-        work_.notify_all();
-        encoded_.notify_one();
-        room_.wait(lock, [&] { return error_ || written_ == handed_; });
+        work_.TellAll();
+        encoded_.TellOne();
+        room_.Wait(lock, [&] { return error_ || written_ == handed_; });
         if (error_) {
             std::rethrow_exception(error_);
         }
@@ -916,7 +916,7 @@ class CharactersOut final : public ByteSink {
     // threads take and a few more.
     Piece Blank() {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return error_ || handed_ - written_ < window_; });
+        room_.Wait(lock, [&] { return error_ || handed_ - written_ < window_; });
         if (error_) {
             std::rethrow_exception(error_);
         }
@@ -931,12 +931,12 @@ class CharactersOut final : public ByteSink {
         const std::lock_guard lock(mutex_);
         if (encoder_) {
             todo_.emplace_back(handed_++, std::move(filling_));
-            work_.notify_one();
+            work_.TellOne();
         } else {
             const bool awaited = handed_ == written_;
             done_.emplace(handed_++, std::move(filling_));
             if (awaited) {
-                encoded_.notify_one();
+                encoded_.TellOne();
             }
         }
         filling_ = Piece{};
@@ -949,7 +949,7 @@ class CharactersOut final : public ByteSink {
             std::unique_ptr<std::uint8_t[]> characters;
             {
                 std::unique_lock lock(mutex_);
-                work_.wait(lock, [&] { return stopped_ || finished_ || !todo_.empty(); });
+                work_.Wait(lock, [&] { return stopped_ || finished_ || !todo_.empty(); });
                 if (stopped_ || todo_.empty()) {
                     return;
                 }
@@ -963,7 +963,7 @@ class CharactersOut final : public ByteSink {
             spareBytes_.push_back(std::move(job.second.bytes));
             done_.emplace(job.first, Piece{std::move(characters), n});
             if (job.first == written_) {
-                encoded_.notify_one();
+                encoded_.TellOne();
             }
         }
     }
@@ -977,7 +977,7 @@ class CharactersOut final : public ByteSink {
                 Piece piece;
                 {
                     std::unique_lock lock(mutex_);
-                    encoded_.wait(lock, [&] {
+                    encoded_.Wait(lock, [&] {
                         return stopped_ || done_.contains(written_) ||
                                (finished_ && written_ == handed_);
                     });
@@ -991,12 +991,12 @@ class CharactersOut final : public ByteSink {
                 const std::lock_guard lock(mutex_);
                 (encoder_ ? spareCharacters_ : spareBytes_).push_back(std::move(piece.bytes));
                 ++written_;
-                room_.notify_one();
+                room_.TellOne();
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
             error_ = std::current_exception();
-            room_.notify_all();
+            room_.TellAll();
         }
     }
 
@@ -1023,8 +1023,8 @@ class CharactersOut final : public ByteSink {
     void Stop() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
-        work_.notify_all();
-        encoded_.notify_all();
+        work_.TellAll();
+        encoded_.TellAll();
     }
 
     void Join() {
@@ -1045,9 +1045,9 @@ class CharactersOut final : public ByteSink {
     Piece filling_;            // not handed yet
 
     std::mutex mutex_;
-    std::condition_variable work_;    // for the encoding threads: a piece to encode, or the end
-    std::condition_variable encoded_; // for the writing thread: the next piece is encoded
-    std::condition_variable room_;    // for the converting thread: a piece written, or an error
+    Handoff work_;    // for the encoding threads: a piece to encode, or the end
+    Handoff encoded_; // for the writing thread: the next piece is encoded
+    Handoff room_;    // for the converting thread: a piece written, or an error
     std::deque<std::pair<std::size_t, Piece>> todo_;
     std::map<std::size_t, Piece> done_;
     std::vector<std::unique_ptr<std::uint8_t[]>> spareBytes_;
