@@ -5,6 +5,7 @@
 // encoding.
 #pragma once
 
+#include "characters.h"
 #include "codepage.h"
 #include "guard.h"
 #include "translate.h"
@@ -15,16 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-enum class TextEncoding {
-    SingleByte,         // the code page's bytes, converted as they are
-    Utf8,               // without a byte-order mark
-    Utf8WithMark,       // EF BB BF
-    Utf16Le,            // FF FE
-    Utf16Be,            // FE FF
-    Utf16LeWithoutMark, // as the clipboard holds it, or a file named so
-    Utf16BeWithoutMark,
-};
 
 // How a text's encoding is settled: told from the text, or as named.
 enum class EncodingChoice { Auto, SingleByte, Utf8, Utf16Le, Utf16Be };
@@ -48,21 +39,6 @@ struct TextReading {
 inline TextReading SystemReading() {
     return {EncodingChoice::Auto, SystemCodePage(), SystemTextIsUtf8()};
 }
-
-// A source that can be read again from its start, and at any offset: its encoding is settled
-// before it is converted.
-class RewindableSource : public ByteSource {
-  public:
-    virtual void Rewind() = 0;
-    // The length of the text, from its start.
-    virtual std::uint64_t Length() = 0;
-    // Up to size bytes of the text from offset on; 0 at its end. Safe beside other calls of it on
-    // other threads; where Read goes on is unsettled after it, until a rewind.
-    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) = 0;
-
-  protected:
-    ~RewindableSource() = default;
-};
 
 // A text that cannot be converted at all, as there is no byte to write for some of it: a character
 // that the code page has no byte for, or bytes that are no characters of the text's encoding.
@@ -88,10 +64,6 @@ class UnconvertibleText : public std::runtime_error {
 // whose characters beyond ASCII has a byte in the code page, is UTF-8; a text of ASCII alone is as
 // reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
-
-// A long text is decoded in parts of this many bytes after its mark, side by side. Even, as a
-// UTF-16 unit is 2 bytes.
-constexpr std::uint64_t CharacterPartSize = std::uint64_t{512} << 10;
 
 // How the converted text of a long single-byte text is written: in turn with its conversion, or on
 // a thread of its own beside it, which pays where writing costs (into a file).
