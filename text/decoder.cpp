@@ -1,3 +1,6 @@
+// The decoder's steps: ASCII a word at a time and the usual characters beside it quickly, in
+// vectors where the processor has them, and anything else one character at a time by the strict
+// rules.
 #include "decoder.h"
 
 #include "encoding_x86.h"

@@ -1,3 +1,4 @@
+// Where the parts of a text start, and the threads that decode them ahead of the reader.
 #include "decoder_parts.h"
 
 #include "utf8.h"

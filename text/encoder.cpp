@@ -1,3 +1,5 @@
+// The encoder's steps: each byte's character from a table, ASCII a word at a time, in vectors
+// where the processor has them.
 #include "encoder.h"
 
 #include <bit>

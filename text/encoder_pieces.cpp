@@ -1,3 +1,5 @@
+// The threads that encode the pieces and the one that writes them in order, and how they wait
+// for each other.
 #include "encoder_pieces.h"
 
 #include <algorithm>

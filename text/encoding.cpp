@@ -1,3 +1,5 @@
+// A text's encoding told, the text converted in it, and the line it cannot be converted at; the
+// encodings' names, UTF-16 in memory, and bytes in memory.
 #include "encoding.h"
 
 #include "characters_common.h"
