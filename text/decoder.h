@@ -31,16 +31,19 @@ class CharacterSource final : public ByteSource {
   private:
     [[gnu::noinline]] void NoByte(char32_t character, std::size_t at);
     [[gnu::noinline]] void NotCharacters(std::size_t at);
-    static std::int16_t UsualCharacter(const std::uint8_t* p, const std::int16_t* byteOf,
-                                       std::size_t& length);
-    bool FastStep(const std::uint8_t* p, std::size_t& i, std::uint8_t*& o) const;
-    void FastWindows(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o) const;
-    bool CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o);
-    std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size);
-    void FastUnits(const std::uint8_t* p, std::size_t& i, std::uint8_t* out, std::size_t& o,
-                   std::size_t size) const;
-    std::size_t DecodeUtf16(std::uint8_t* out, std::size_t size);
-    std::size_t Padding(std::uint8_t* out, std::size_t size);
+    // The steps of Read, defined beside it and inline, so that each is taken into the loop that
+    // calls it: a call for each character would cost.
+    static inline std::int16_t UsualCharacter(const std::uint8_t* p, const std::int16_t* byteOf,
+                                              std::size_t& length);
+    inline bool FastStep(const std::uint8_t* p, std::size_t& i, std::uint8_t*& o) const;
+    inline void FastWindows(const std::uint8_t* p, std::size_t& i, std::size_t n,
+                            std::uint8_t*& o) const;
+    inline bool CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n, std::uint8_t*& o);
+    inline std::size_t DecodeUtf8(std::uint8_t* out, std::size_t size);
+    inline void FastUnits(const std::uint8_t* p, std::size_t& i, std::uint8_t* out, std::size_t& o,
+                          std::size_t size) const;
+    inline std::size_t DecodeUtf16(std::uint8_t* out, std::size_t size);
+    inline std::size_t Padding(std::uint8_t* out, std::size_t size);
 
     ByteSource& in_;
     TextEncoding encoding_;
