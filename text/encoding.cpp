@@ -2,6 +2,7 @@
 
 #include "encoding_x86.h"
 #include "handoff.h"
+#include "processors.h"
 #include "tokens.h"
 #include "utf8.h"
 
@@ -507,7 +508,7 @@ class CharactersInParts final : public ByteSource {
         // A few parts decoded ahead by each thread; the text's conversion and writing have
         // threads of their own.
         constexpr std::size_t MostThreads = 6;
-        const std::size_t processors = std::max(3u, std::thread::hardware_concurrency()) - 2;
+        const std::size_t processors = std::max(3u, AvailableProcessors()) - 2;
         const std::size_t threads = std::min({parts_ - 1, MostThreads, processors});
         window_ = threads + 2;
         try {
@@ -1003,8 +1004,7 @@ class CharactersOut final : public ByteSink {
     void Start() {
         constexpr std::size_t MostEncoders = 3;
         const std::size_t encoders =
-            encoder_ ? std::min<std::size_t>(MostEncoders,
-                                             std::max(3u, std::thread::hardware_concurrency()) - 2)
+            encoder_ ? std::min<std::size_t>(MostEncoders, std::max(3u, AvailableProcessors()) - 2)
                      : 0;
         try {
             writer_ = std::thread([this] { WriteOut(); });
