@@ -1,6 +1,7 @@
 // Where the parts of a text start, and the threads that decode them ahead of the reader.
 #include "decoder_parts.h"
 
+#include "processors.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ CharactersInParts::CharactersInParts(RewindableSource& in, TextEncoding encoding
     // A few parts decoded ahead by each thread; the text's conversion and writing have
     // threads of their own.
     constexpr std::size_t MostThreads = 6;
-    const std::size_t processors = std::max(3u, std::thread::hardware_concurrency()) - 2;
+    const std::size_t processors = std::max(3u, AvailableProcessors()) - 2;
     const std::size_t threads = std::min({parts_ - 1, MostThreads, processors});
     window_ = threads + 2;
     try {

@@ -2,6 +2,8 @@
 // for each other.
 #include "encoder_pieces.h"
 
+#include "processors.h"
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -159,9 +161,7 @@ void CharactersOut::WriteOut() {
 void CharactersOut::Start() {
     constexpr std::size_t MostEncoders = 3;
     const std::size_t encoders =
-        encoder_ ? std::min<std::size_t>(MostEncoders,
-                                         std::max(3u, std::thread::hardware_concurrency()) - 2)
-                 : 0;
+        encoder_ ? std::min<std::size_t>(MostEncoders, std::max(3u, AvailableProcessors()) - 2) : 0;
     try {
         writer_ = std::thread([this] { WriteOut(); });
         for (std::size_t t = 0; t < encoders; ++t) {

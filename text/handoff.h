@@ -6,13 +6,14 @@
 // processors to spare for it.
 #pragma once
 
+#include "processors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 class Handoff {
   public:
@@ -74,7 +75,7 @@ class Handoff {
 
     // Watching takes a processor that a thread at work might otherwise have.
     static bool SpareProcessors() {
-        static const bool spare = std::thread::hardware_concurrency() >= 8;
+        static const bool spare = AvailableProcessors() >= 12;
         return spare;
     }
 

@@ -1,5 +1,6 @@
 #include "utf8.h"
 
+#include "processors.h"
 #include "translate.h"
 #include "translate_x86.h"
 
@@ -357,8 +358,8 @@ Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
     // As many threads as there are parts or processors, up to a few: reading the text from memory
     // soon keeps more from going faster.
     constexpr std::size_t MostThreads = 8;
-    const std::size_t threads = std::min(
-        {parts - 1, MostThreads, std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    const std::size_t threads =
+        std::min({parts - 1, MostThreads, std::size_t{AvailableProcessors()}});
     std::vector<std::thread> helpers;
     try {
         for (std::size_t t = 1; t < threads; ++t) {
