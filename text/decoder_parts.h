@@ -8,6 +8,7 @@
 #include "handoff.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
