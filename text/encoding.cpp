@@ -851,10 +851,13 @@ class CharacterEncoder {
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
-        : out_(out), encoder_(std::in_place, encoding, page), pieceSize_(PieceSize), window_(6) {}
+        : out_(out), encoder_(std::in_place, encoding, page), pieceSize_(PieceSize), window_(6),
+          encoded_(true) {}
     // Bytes as they are, written while the next piece is gathered: all the thread needs, held in
-    // as little memory as that.
-    explicit CharactersOut(ByteSink& out) : out_(out), pieceSize_(4 * BufferSize), window_(2) {}
+    // as little memory as that. The writing thread sleeps while it waits for a piece: watching
+    // for it measured slower for files of 16 MiB.
+    explicit CharactersOut(ByteSink& out)
+        : out_(out), pieceSize_(4 * BufferSize), window_(2), encoded_(false) {}
     ~CharactersOut() {
         Stop();
         Join();
