@@ -16,9 +16,11 @@ constexpr std::size_t PieceSize = 8 * BufferSize;
 } // namespace
 
 CharactersOut::CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page)
-    : out_(out), encoder_(std::in_place, encoding, page), pieceSize_(PieceSize), window_(6) {}
+    : out_(out), encoder_(std::in_place, encoding, page), pieceSize_(PieceSize), window_(6),
+      encoded_(true) {}
 
-CharactersOut::CharactersOut(ByteSink& out) : out_(out), pieceSize_(4 * BufferSize), window_(2) {}
+CharactersOut::CharactersOut(ByteSink& out)
+    : out_(out), pieceSize_(4 * BufferSize), window_(2), encoded_(false) {}
 
 CharactersOut::~CharactersOut() {
     Stop();

@@ -28,7 +28,8 @@ class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page);
     // Bytes as they are, written while the next piece is gathered: all the thread needs, held in
-    // as little memory as that.
+    // as little memory as that. The writing thread sleeps while it waits for a piece: watching
+    // for it measured slower for files of 16 MiB.
     explicit CharactersOut(ByteSink& out);
     ~CharactersOut();
     CharactersOut(const CharactersOut&) = delete;

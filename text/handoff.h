@@ -17,6 +17,10 @@
 
 class Handoff {
   public:
+    // A waiter that is not watching goes to sleep at once: for waits whose teller is not the
+    // busiest thread.
+    explicit Handoff(bool watching = true) : watching_(watching) {}
+
     // Under the lock that guards the state: it has changed as one waiter (or all) waits for.
     void TellOne() {
         changes_.fetch_add(1, std::memory_order_relaxed);
@@ -32,7 +36,7 @@ class Handoff {
         if (ready()) {
             return;
         }
-        if (!SpareProcessors()) {
+        if (!watching_ || !SpareProcessors()) {
             condition_.wait(lock, ready);
             return;
         }
@@ -79,6 +83,7 @@ class Handoff {
         return spare;
     }
 
+    const bool watching_;
     std::condition_variable condition_;
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<Clock::rep> watched_{Most.count()};
