@@ -1,6 +1,6 @@
 // What the decoding and the encoding of characters share among themselves, inside the text layer:
-// the size of their buffers, buffers handed back for reuse, the first byte of a word beyond ASCII,
-// and where a text cannot be converted.
+// buffers handed back for reuse, the first byte of a word beyond ASCII, and where a text cannot be
+// converted.
 #pragma once
 
 #include "characters.h"
@@ -12,8 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 
 // The place, in a word of 8 bytes read from memory, of its first byte with the high bit set,
 // given those bits.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t BufferSize = std::size_t{64} * 1024;
-
 // 1 for the bytes that end a line.
 constexpr std::array<std::uint8_t, 256> IsLineEnd = [] {
     std::array<std::uint8_t, 256> table{};

@@ -79,6 +79,9 @@ class TextObserver {
     ~TextObserver() = default;
 };
 
+// How much a conversion reads at a time, and the unit of what it writes.
+constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+
 // Converts the text of in, which ends at the first 0x1A or at the end of the source, and writes
 // the result to out. Nothing is appended. An observer sees the text and then what follows it, so
 // the source is read on past the text for as long as the observer wants.
