@@ -16,8 +16,8 @@ CharactersInParts::CharactersInParts(RewindableSource& in, TextEncoding encoding
     // A few parts decoded ahead by each thread; the text's conversion and writing have
     // threads of their own.
     constexpr std::size_t MostThreads = 6;
-    const std::size_t processors = std::max(3u, AvailableProcessors()) - 2;
-    const std::size_t threads = std::min({parts_ - 1, MostThreads, processors});
+    const std::size_t threads =
+        std::min<std::size_t>({parts_ - 1, MostThreads, ProcessorsBesideConversion()});
     window_ = threads + 2;
     try {
         for (std::size_t t = 0; t < threads; ++t) {

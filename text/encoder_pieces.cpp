@@ -163,7 +163,7 @@ void CharactersOut::WriteOut() {
 void CharactersOut::Start() {
     constexpr std::size_t MostEncoders = 3;
     const std::size_t encoders =
-        encoder_ ? std::min<std::size_t>(MostEncoders, std::max(3u, AvailableProcessors()) - 2) : 0;
+        encoder_ ? std::min<std::size_t>(MostEncoders, ProcessorsBesideConversion()) : 0;
     try {
         writer_ = std::thread([this] { WriteOut(); });
         for (std::size_t t = 0; t < encoders; ++t) {

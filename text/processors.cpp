@@ -21,3 +21,7 @@ unsigned AvailableProcessors() {
     }();
     return available;
 }
+
+unsigned ProcessorsBesideConversion() {
+    return std::max(3u, AvailableProcessors()) - 2;
+}
