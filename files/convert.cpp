@@ -16,7 +16,7 @@ class InputText : public RewindableSource {
         return file_.Read(buffer, size);
     }
     void Rewind() override { file_.Rewind(); }
-    std::uint64_t Length() override { return file_.file().State().size; }
+    std::uint64_t Length() override { return file_.State().size; } // as it was locked
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
         return file_.ReadAt(offset, buffer, size);
     }

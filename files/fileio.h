@@ -279,6 +279,9 @@ class TemporaryFile final : public ByteSink {
     std::string own_; // the name it has until it is named, if any
     File file_;
     FileKey key_;
+    FileState made_;          // as it was made: its owner, group and mode
+    std::size_t ownSlot_ = 0; // the signals' slots of own_ and of name_, while they remove them
+    std::size_t nameSlot_ = 0;
     bool named_ = false;   // the name refers to this file
     bool settled_ = false; // Settle has run
     bool keepsIdentity_ = false;

@@ -276,7 +276,7 @@ std::string NameOfOpenFile(const std::string& given, int fd, const FileKey& key)
     struct stat st {};
     if (::lstat(given.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         if (!(KeyFrom(st) == key)) {
-            throw EInOutError(FileInUse);
+            throw ChangedMeanwhileError(given);
         }
         return given;
     }
@@ -293,7 +293,7 @@ std::string NameOfOpenFile(const std::string& given, int fd, const FileKey& key)
         }
     }
     if (name.empty() || !(KeyAt(name) == key)) {
-        throw EInOutError(FileInUse);
+        throw ChangedMeanwhileError(given);
     }
     return name;
 }
@@ -316,20 +316,21 @@ InputFile::InputFile(const std::string& loadfilename) {
         ThrowLookupError(loadfilename);
     }
     file_ = File(fd, true);
-    struct stat st {};
-    Check(::fstat(fd, &st));
-    if (!S_ISREG(st.st_mode)) {
-        throw SystemError(EACCES);
-    }
-    name_ = NameOfOpenFile(loadfilename, fd, KeyFrom(st));
-    Check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
     // Another conversion of this file is running: fail at once rather than wait for it.
     // A file system without locks converts as it did before there were any.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
         throw errno == EWOULDBLOCK ? EInOutError(FileInUse) : SystemError(errno);
     }
-    state_ = StateOf(fd); // as locked: another conversion may have replaced it just before
-    CheckUnchanged();
+    // As locked: another conversion may have replaced it just before, or written into it. The
+    // name is looked at after the lock, too, so that it still leads to the file locked.
+    struct stat st {};
+    Check(::fstat(fd, &st));
+    if (!S_ISREG(st.st_mode)) {
+        throw SystemError(EACCES);
+    }
+    state_ = StateFrom(st);
+    name_ = NameOfOpenFile(loadfilename, fd, state_.key);
+    Check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
 
     // Refused by its permission bits even where the process could write it (as root).
     if ((state_.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -354,24 +355,26 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     if (errno != ENOENT) {
         ThrowLastError();
     }
-    // Readable by its owner only until it is given the input's attributes. A write-back into
-    // the input reads it again.
-    int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Without a name nobody else can open it: made as this user's new files are, so that the
+    // input's mode is mostly its own already. A write-back into the input reads it again.
+    int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // A file system without unnamed files: a name of this run's own until the text is
-        // whole, which the signals remove.
+        // whole, which the signals remove, readable by its owner only until it is given the
+        // input's attributes.
         static std::atomic<unsigned> count{0};
         const SignalsHeld held;
         for (int tries = 0; tries < 100; ++tries) { // names taken by others are passed over
             own_ = FolderOf(name_) + "/varnel-" + std::to_string(::getpid()) + "-" +
                    std::to_string(count++) + ".tmp";
-            ArmSignalCleanup(own_);
+            ownSlot_ = ArmSignalCleanup(own_);
             fd = ::open(own_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         S_IRUSR | S_IWUSR);
             if (fd >= 0) {
                 break;
             }
-            DisarmSignalCleanup(own_);
+            DisarmSignalCleanup(ownSlot_);
             if (errno != EEXIST) {
                 break;
             }
@@ -383,12 +386,13 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     Check(fd);
     file_ = File(fd, true);
     try {
-        key_ = StateOf(fd).key;
+        made_ = StateOf(fd);
+        key_ = made_.key;
         writeBehind_ = std::make_unique<WriteBehind>(fd);
     } catch (...) {
         if (!own_.empty()) { // nobody else has a name of this run's
             ::unlink(own_.c_str());
-            DisarmSignalCleanup(own_);
+            DisarmSignalCleanup(ownSlot_);
         }
         throw;
     }
@@ -406,7 +410,7 @@ TemporaryFile::~TemporaryFile() {
         if (KeyAt(name) == key_) {
             ::unlink(name.c_str());
         }
-        DisarmSignalCleanup(name);
+        DisarmSignalCleanup(named_ ? nameSlot_ : ownSlot_);
     }
 }
 
@@ -465,14 +469,21 @@ void TemporaryFile::Settle(InputFile& input) {
     const FileState& state = input.State();
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
-    // write, which would clear them too, and after the ACL, whose mask it is.
-    keepsIdentity_ =
-        state.links == 1 && GiveOwnership(fd, state) && CopyAttributes(input.file().handle(), fd);
+    // write, which would clear them too, and after the ACL, whose mask it is; it is set unless
+    // the file was made with it and nothing has changed it since.
+    const Attributes attributes = state.links == 1 && GiveOwnership(fd, state, made_)
+                                      ? CopyAttributes(input.file().handle(), fd)
+                                      : Attributes::Refused;
+    keepsIdentity_ = attributes != Attributes::Refused;
     if (keepsIdentity_) {
-        Check(::fchmod(fd, state.mode));
-        lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
+        if (attributes == Attributes::Copied || state.mode != made_.mode) {
+            Check(::fchmod(fd, state.mode));
+        }
+        if ((state.mode & (SetUserId | SetGroupId)) != 0) {
+            lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
+        }
     } else {
-        ShareLikeInput(fd, state);
+        ShareLikeInput(fd, state, made_);
     }
     file_.Sync();
     settled_ = true;
@@ -514,9 +525,9 @@ void TemporaryFile::GiveName() {
         }
         Check(linked);
         named_ = true;
-        ArmSignalCleanup(name_);
+        nameSlot_ = ArmSignalCleanup(name_);
         if (!own_.empty()) {
-            DisarmSignalCleanup(own_);
+            DisarmSignalCleanup(ownSlot_);
         }
     }
     if (!(KeyAt(name_) == key_)) {
@@ -581,7 +592,7 @@ void TemporaryFile::Rename(InputFile& input) {
             ThrowLastError();
         }
         done_ = true;
-        DisarmSignalCleanup(name_);
+        DisarmSignalCleanup(nameSlot_);
     }
     // The rename itself is durable once the folder is synced. It has happened either way, so a
     // failure here is not reported as a failed conversion.
@@ -653,7 +664,7 @@ void TemporaryFile::WriteBack(InputFile& input) {
     }
     // Kept from the first byte written on, whatever fails.
     done_ = true;
-    DisarmSignalCleanup(name_);
+    DisarmSignalCleanup(nameSlot_);
     try {
         FileLayerStep("writing back");
         CopyInto(file_, original);

@@ -3,7 +3,9 @@
 #include "identity_posix.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <span>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,26 +18,25 @@ namespace {
 }
 
 // The names of a file's extended attributes (its ACL among them); none where the file system has
-// none.
+// none. Asked once, into room for a few, unless there are more.
 std::vector<std::string> AttributeNames(int fd) {
-    std::vector<char> list;
+    std::array<char, 1024> few;
+    std::vector<char> many;
+    std::span<char> list = few;
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            return {};
-        }
-        if (size < 0) {
-            ThrowLastError();
-        }
-        list.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
+            list = list.first(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE) { // ERANGE: the list grew meanwhile, so ask again
+        if (errno == ENOTSUP || errno == ENOSYS) {
+            return {};
+        }
+        if (errno != ERANGE) { // ERANGE: more than there is room for, so ask again with more
             ThrowLastError();
         }
+        many.resize(list.size() * 2);
+        list = many;
     }
     std::vector<std::string> names;
     for (std::size_t at = 0; at < list.size();) {
@@ -47,33 +48,37 @@ std::vector<std::string> AttributeNames(int fd) {
 
 } // namespace
 
-// Gives to the extended attributes that from has, and only those; false where the file
-// system or this process's rights do not allow it.
-bool CopyAttributes(int from, int to) {
+Attributes CopyAttributes(int from, int to) {
     const std::vector<std::string> wanted = AttributeNames(from);
-    for (const std::string& name : AttributeNames(to)) { // such as an inherited default ACL
+    const std::vector<std::string> had = AttributeNames(to); // such as an inherited default ACL
+    if (wanted.empty() && had.empty()) {
+        return Attributes::Same;
+    }
+    for (const std::string& name : had) {
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
             ::fremovexattr(to, name.c_str()) != 0) {
-            return false;
+            return Attributes::Refused;
         }
     }
     std::vector<char> value;
     for (const std::string& name : wanted) {
         const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
         if (size < 0) {
-            return false;
+            return Attributes::Refused;
         }
         value.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
         if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
-            return false;
+            return Attributes::Refused;
         }
     }
-    return true;
+    return Attributes::Copied;
 }
 
-// Gives the new file the input's owner and group; false where this process may not.
-bool GiveOwnership(int fd, const FileState& state) {
+bool GiveOwnership(int fd, const FileState& state, const FileState& made) {
+    if (made.owner == state.owner && made.group == state.group) {
+        return true;
+    }
     if (::fchown(fd, state.owner, state.group) == 0) {
         return true;
     }
@@ -84,12 +89,9 @@ bool GiveOwnership(int fd, const FileState& state) {
     ThrowLastError();
 }
 
-// Lets whoever may read the input read the kept copy of a write-back: the input's group (and
-// owner, where this process may) and permission bits, without set-id bits. Without the input's
-// group, the group of this user's own may not read it.
-void ShareLikeInput(int fd, const FileState& state) {
+void ShareLikeInput(int fd, const FileState& state, const FileState& made) {
     mode_t mode = state.mode & 0777;
-    if (!GiveOwnership(fd, state) && ::fchown(fd, static_cast<uid_t>(-1), state.group) != 0) {
+    if (!GiveOwnership(fd, state, made) && ::fchown(fd, static_cast<uid_t>(-1), state.group) != 0) {
         mode &= ~mode_t{070};
     }
     if (::fchmod(fd, mode) != 0) {

@@ -14,6 +14,9 @@ namespace {
 // system has no unnamed files, every file of a group has one until it is put in place.
 constexpr std::size_t SignalSlots = 1024;
 std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
+// Where the next name is looked for a slot: past the last one armed, so that a run of files that
+// are armed and disarmed in turn finds a free slot at once.
+std::atomic<std::size_t> nextSlot{0};
 
 constexpr std::array<int, 4> CleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -29,21 +32,19 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
 
 } // namespace
 
-void ArmSignalCleanup(const std::string& name) {
-    for (auto& slot : signalTemporaries) {
+std::size_t ArmSignalCleanup(const std::string& name) {
+    for (std::size_t tries = 0; tries < SignalSlots; ++tries) {
+        const std::size_t slot = nextSlot++ % SignalSlots;
         const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, name.c_str())) {
-            return;
+        if (signalTemporaries[slot].compare_exchange_strong(empty, name.c_str())) {
+            return slot;
         }
     }
     throw EInOutError(4); // more temporary files at once than a group ever holds
 }
 
-void DisarmSignalCleanup(const std::string& name) {
-    for (auto& slot : signalTemporaries) {
-        const char* mine = name.c_str();
-        slot.compare_exchange_strong(mine, nullptr);
-    }
+void DisarmSignalCleanup(std::size_t slot) {
+    signalTemporaries[slot].store(nullptr);
 }
 
 SignalsHeld::SignalsHeld() {

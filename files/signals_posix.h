@@ -2,13 +2,15 @@
 // the replacement they wait for, and the threads that take none.
 #pragma once
 
+#include <cstddef>
 #include <signal.h>
 #include <string>
 
-// Makes the signals remove the file name, which must stay valid until it is disarmed. Called
-// with the signals held, so that the name is set together with the file it names.
-void ArmSignalCleanup(const std::string& name);
-void DisarmSignalCleanup(const std::string& name);
+// Makes the signals remove the file name, which must stay valid until it is disarmed, and returns
+// the slot that disarms it. Called with the signals held, so that the name is set together with
+// the file it names.
+std::size_t ArmSignalCleanup(const std::string& name);
+void DisarmSignalCleanup(std::size_t slot);
 
 // Holds back the signals that end the program while the input is being replaced, so that the
 // replacement is not left half done; they take effect when it goes.
