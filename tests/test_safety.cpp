@@ -250,6 +250,46 @@ TEST(Identity, AclAndExtendedAttributesAreKept) {
     EXPECT_EQ(StatOf(file).st_mode & 07777, mode);
 }
 
+// Sets the process's umask for as long as it lives.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+TEST(Identity, EveryModeIsKeptWhateverTheUmask) {
+    for (const mode_t mask : {0000, 0002, 0022, 0077}) {
+        for (const mode_t mode : {0600, 0604, 0640, 0644, 0660, 0664, 0666, 0700, 0755, 0777}) {
+            const TempDir dir;
+            WriteBytes(dir / "p.txt", CatSample, mode);
+            const Umask set(mask);
+            ConvertCatToFxi(dir / "p.txt");
+            EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+            EXPECT_EQ(StatOf(dir / "p.txt").st_mode & 07777, mode)
+                << std::oct << "mode " << mode << ", umask " << mask;
+        }
+    }
+}
+
+TEST(Identity, AFoldersDefaultAclDoesNotReachTheConvertedFile) {
+    const TempDir dir;
+    WriteBytes(dir / "p.txt", CatSample, 0644);
+    const Bytes acl = AccessAcl();
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
+        0) {
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), FxiSample);
+    EXPECT_EQ(AttributeOf(dir / "p.txt", "system.posix_acl_access"), Bytes());
+    EXPECT_EQ(StatOf(dir / "p.txt").st_mode & 07777, 0644u);
+}
+
 // A user, and a group of his that also owns somebody else's file.
 constexpr uid_t Member = 4322;
 constexpr gid_t Shared = 4321;
