@@ -201,10 +201,9 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
 
 // Converts files in groups, so that the disk stores the converted texts of a group together
 // rather than one file's after another's: each file of a group is opened, locked and converted
-// into its temporary file, which the disk starts to store; then every temporary file is made
-// durable, several at once; then each file is checked and replaced in turn; then the old files
-// are closed and each folder synced once. A file fares exactly as it would alone, its message in
-// its place among the others.
+// into its temporary file; then every temporary file is made durable, several at once; then each
+// file is checked and replaced in turn; then the old files are closed and each folder synced once.
+// A file fares exactly as it would alone, its message in its place among the others.
 class GroupedConversion {
   public:
     // A group holds at most this many files (fewer where the limit of open files is lower), and

@@ -72,7 +72,6 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     ConvertInEncoding(direction, text, encoding, *output_, judge_, reading.codePage,
                       Writing::Aside);
     input_.ReadThrough();
-    output_->StartStoring();
 }
 
 void FileConversion::PutInPlace(GroupEnd* end) {

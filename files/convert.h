@@ -34,12 +34,11 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
                                         const Question& ask = nullptr);
 
 // One file's in-place conversion in the steps that converting several files takes for a group of
-// them together: the converted text in its temporary file, the disk storing it, and its putting in
-// place. Each step keeps every promise that converting the file alone keeps.
+// them together: the converted text in its temporary file, made durable, and its putting in place.
+// Each step keeps every promise that converting the file alone keeps.
 class FileConversion {
   public:
-    // Opens and locks the file, converts its text into the temporary file beside it and tells the
-    // disk to start storing that.
+    // Opens and locks the file and converts its text into the temporary file beside it.
     FileConversion(Direction direction, const std::string& loadfilename,
                    const TextReading& reading);
     FileConversion(const FileConversion&) = delete;

@@ -251,9 +251,6 @@ class TemporaryFile final : public ByteSink {
 
     void Write(const std::uint8_t* data, std::size_t size) override;
 
-    // Tells the disk to start storing what has been written, without waiting: for a group of
-    // files, whose temporaries the disk then stores together.
-    void StartStoring();
     // Gives the file what it keeps of the input and waits until it is on the disk. PutInPlaceOf
     // does this first where it has not been done.
     void Settle(InputFile& input);

@@ -414,10 +414,6 @@ TemporaryFile::~TemporaryFile() {
     }
 }
 
-void TemporaryFile::StartStoring() {
-    ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: waits for nothing
-}
-
 namespace {
 
 void SyncFolder(const std::string& name) {

@@ -591,7 +591,6 @@ void TemporaryFile::WriteBack(InputFile& input) {
 
 // Nothing to do ahead of PutInPlaceOf, which syncs the text itself and replaces the file at once;
 // a folder needs no sync here. The files of a group go one after another.
-void TemporaryFile::StartStoring() {}
 void TemporaryFile::Settle(InputFile&) {}
 void GroupEnd::Finish() noexcept {}
 
