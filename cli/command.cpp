@@ -201,9 +201,10 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
 
 // Converts files in groups, so that the disk stores the converted texts of a group together
 // rather than one file's after another's: each file of a group is opened, locked and converted
-// into its temporary file; then every temporary file is made durable, several at once; then each
-// file is checked and replaced in turn; then the old files are closed and each folder synced once.
-// A file fares exactly as it would alone, its message in its place among the others.
+// into its temporary file; then every temporary file is made durable, several at once, and each
+// file is checked and replaced in turn as soon as its own is, the old files closed beside that;
+// then each folder is synced once. A file fares exactly as it would alone, its message in its
+// place among the others.
 class GroupedConversion {
   public:
     // A group holds at most this many files (fewer where the limit of open files is lower), and
@@ -250,12 +251,15 @@ class GroupedConversion {
 
     // Converts the files added since the last group.
     void Finish() {
-        AtOnce(group_.size(), [this](std::size_t i) { Settle(group_[i]); });
         {
+            // Each file is replaced as soon as its text is on the disk, while the others' syncs
+            // go on, and its conversion then ends beside the others' work: closing a replaced
+            // file frees it, which takes the system a while.
             GroupEnd end;
-            for (Pending& pending : group_) {
-                PutInPlace(pending, end);
-            }
+            AtOnceThen(
+                group_.size(), [this](std::size_t i) { Settle(group_[i]); },
+                [this, &end](std::size_t i) { PutInPlace(group_[i], end); },
+                [this](std::size_t i) { group_[i].conversion.reset(); });
         }
         group_.clear();
         bytes_ = 0;
@@ -301,7 +305,6 @@ class GroupedConversion {
         } catch (const std::exception& e) {
             pending.failure = e.what();
         }
-        pending.conversion.reset(); // unlocked only once it is replaced
         if (!pending.failure.empty()) {
             PrintError(names_, pending.file, pending.failure);
             status_ = 1;

@@ -49,8 +49,8 @@ class FileConversion {
     std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
     void Settle() { output_->Settle(input_); }
-    // Puts the converted text in the file's place; with end, closing the old file and the
-    // folder's sync are left to the end of the group.
+    // Puts the converted text in the file's place; with end, the folder's sync is left to the end
+    // of the group, and the old file is closed (and so freed) only when this conversion goes.
     void PutInPlace(GroupEnd* end = nullptr);
     // What the file could not keep: see TemporaryFile::LostBits.
     std::uint32_t LostBits() const { return output_->LostBits(); }

@@ -202,9 +202,8 @@ class InputFile : public ByteSource {
     std::unique_ptr<ReadBehind> readBehind_; // ended before file_ is closed
 };
 
-// What a group of conversions leaves for its end, done for all of its files at once: closing the
-// replaced files, whose names are gone already and which the system frees slowly, and syncing
-// each folder once so that the renames are durable. Finish runs when it goes too.
+// What a group of conversions leaves for its end, done for all of its files at once: syncing each
+// folder once so that the renames are durable. Finish runs when it goes too.
 class GroupEnd {
   public:
     GroupEnd() = default;
@@ -212,13 +211,11 @@ class GroupEnd {
     GroupEnd& operator=(const GroupEnd&) = delete;
     ~GroupEnd() { Finish(); }
 
-    void Close(File replaced) { replaced_.push_back(std::move(replaced)); }
     void SyncFolder(const std::string& folder);
     // A folder that cannot be synced is passed over: its renames have happened either way.
     void Finish() noexcept;
 
   private:
-    std::vector<File> replaced_;
     std::vector<std::string> folders_;
 };
 
@@ -234,6 +231,14 @@ std::uint64_t RaiseOpenFileLimit();
 // for steps that wait on the disk, which then does the work of many files together. job must not
 // throw.
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
+
+// Runs job(0) to job(count - 1) as AtOnce does, while the calling thread runs then(i) for each i in
+// turn as soon as job(i) is done, and the threads after(i) once then(i) is done: for a step that
+// must run on the thread that takes the signals, between two that wait on the disk. None may
+// throw.
+void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
+                const std::function<void(std::size_t)>& then,
+                const std::function<void(std::size_t)>& after);
 
 // The converted text, written beside the input under the input's name followed by "contmp". A
 // file of that name that is there already, whatever it is, refuses the conversion and stays. The
@@ -255,11 +260,13 @@ class TemporaryFile final : public ByteSink {
     // does this first where it has not been done.
     void Settle(InputFile& input);
     // Puts the complete converted text in the input's place, durably, and keeps the file what it
-    // was: owner, group, permission bits, ACL, extended attributes and every hard link. Where a
+    // was: owner, group, permission bits, ACL, extended attributes and every hard link. In a
+    // group, the replaced file is closed (and so freed) only with the input. Where a
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
-    // Leaves closing the replaced file and the sync of the folder to the end of a group.
+    // Leaves the sync of the folder to the end of a group, and closing the replaced file to the
+    // input's end.
     void EndWith(GroupEnd& end) { end_ = &end; }
     // The set-id bits (SetUserId, SetGroupId) the input had that the converted file could not
     // keep: the system clears them when another user writes a file and lets only its owner set

@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
@@ -425,9 +427,15 @@ void SyncFolder(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+// Enough syncs at once for the disk to store them together, on a machine shared with others.
+constexpr std::size_t SyncThreads = 16;
+
+} // namespace
+
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
-    // Enough syncs at once for the disk to store them together, on a machine shared with others.
-    constexpr std::size_t Threads = 16;
+    constexpr std::size_t Threads = SyncThreads;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < count;) {
@@ -450,9 +458,69 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
     }
 }
 
+void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
+                const std::function<void(std::size_t)>& then,
+                const std::function<void(std::size_t)>& after) {
+    std::vector<std::atomic<bool>> done(count); // job(i) is done
+    std::mutex mutex;
+    std::condition_variable thenDone;
+    std::size_t jobs = 0;   // under mutex, like the two below: the jobs taken,
+    std::size_t thens = 0;  // the thens done,
+    std::size_t afters = 0; // and the afters taken
+    // Each thread takes the next job while there is one, and then the next after as soon as it
+    // may, so that the threads started for the jobs do the afters too.
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (afters < count) {
+            if (jobs < count) {
+                const std::size_t i = jobs++;
+                lock.unlock();
+                job(i);
+                done[i].store(true);
+                done[i].notify_one();
+            } else {
+                thenDone.wait(lock, [&] { return afters < thens || afters == count; });
+                if (afters == count) {
+                    break;
+                }
+                const std::size_t i = afters++;
+                if (afters == count) {
+                    thenDone.notify_all(); // the others' waits end
+                }
+                lock.unlock();
+                after(i);
+            }
+            lock.lock();
+        }
+    };
+    std::vector<std::jthread> threads; // joined before what they use goes
+    {
+        const ThreadsWithoutSignals blocked;
+        try {
+            while (threads.size() < std::min(count, SyncThreads)) {
+                threads.emplace_back(work);
+            }
+        } catch (const std::system_error&) { // no more threads: fewer do the work
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (threads.empty()) { // none at all: each step in turn here
+            job(i);
+            then(i);
+            after(i);
+            continue;
+        }
+        done[i].wait(false);
+        then(i);
+        {
+            const std::lock_guard lock(mutex);
+            thens = i + 1;
+        }
+        thenDone.notify_one();
+    }
+}
+
 void GroupEnd::Finish() noexcept {
-    AtOnce(replaced_.size(), [this](std::size_t i) { replaced_[i] = File(); });
-    replaced_.clear();
     AtOnce(folders_.size(), [this](std::size_t i) { ::SyncFolder(folders_[i]); });
     folders_.clear();
 }
@@ -573,10 +641,8 @@ void TemporaryFile::Rename(InputFile& input) {
             // The old file's name goes at once, before any signal is let through, so that a file
             // under the temporary name holds the converted text but for this instant. The file is
             // replaced, so its lock has done its work: closed first, the system frees it at once;
-            // in a group, it is closed at the group's end, which frees all of them together.
-            if (end_ != nullptr) {
-                end_->Close(input.TakeFile());
-            } else {
+            // in a group, it is closed with the input, beside the group's other work.
+            if (end_ == nullptr) {
                 input.TakeFile();
             }
             FileLayerStep("swapped");

@@ -600,6 +600,16 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
     }
 }
 
+void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
+                const std::function<void(std::size_t)>& then,
+                const std::function<void(std::size_t)>& after) {
+    for (std::size_t i = 0; i < count; ++i) {
+        job(i);
+        then(i);
+        after(i);
+    }
+}
+
 // The system deletes the temporary file however the program ends while it is open, so an
 // interrupt (Ctrl+C, Ctrl+Break, the console closing) only has to wait for a replacement under way.
 void RemoveTemporaryFileOnSignals() {
