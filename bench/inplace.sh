@@ -6,7 +6,10 @@
 # median times and the ratios against both, and the peak memory for 256 MiB against 1 KiB. Then
 # many files of 4 KiB in one command (2000, 10 000 and 20 000, in files per second, and what a file
 # costs among 20 000 against among 2000), alternating with durable_copy given the same files, which
-# rewrites each durably in turn in one process (and with the reference build's cat2fxi). Then the
+# rewrites each durably in turn in one process (and with the reference build's cat2fxi); and
+# 100 000 files, with those 2000 to 20 000, alternating with replace_floor, the floor of replacing
+# them all (each written whole beside itself, one syncfs, the renames, one syncfs), wall and
+# processor time (user + system) side by side, and what a file costs among 100 000. Then the
 # byte loops in memory, one line for each kind the processor runs, with memcpy. Then converts
 # 256 MiB of the program saved as UTF-8 and as UTF-16, each alternating with the same program as
 # single-byte text, and prints the ratio of the two times. Last, the filter told to tell the
@@ -16,11 +19,12 @@
 #   BUILD_DIR defaults to build; with REFERENCE_BUILD_DIR, that build's commands take part in the
 #   same alternation, and the ratio against them is printed too.
 #   VARNEL_BENCH_RUNS="41 15 7" sets the number of runs for each size, VARNEL_BENCH_BATCH_RUNS=5
-#   those of the many files.
+#   those of the many files; VARNEL_BENCH_MANY_ONLY=1 runs the many files alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-reference=${2:-}
+build=$(realpath "${1:-build}")
+reference=${2:+$(realpath "$2")}
+many_only=${VARNEL_BENCH_MANY_ONLY:-}
 read -r -a runs <<<"${VARNEL_BENCH_RUNS:-41 15 7}"
 sizes=(4096 $((16 << 20)) $((256 << 20)))
 names=("4 KiB" "16 MiB" "256 MiB")
@@ -72,7 +76,9 @@ peak_kib() { # file, command; peak resident memory of converting a copy of file
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores;" \
   "$(df -T "$work" | awk 'NR == 2 {print $2}') on $(df "$work" | awk 'NR == 2 {print $1}')"
-for direction in cat2fxi fxi2cat; do
+directions=(cat2fxi fxi2cat)
+[[ -z $many_only ]] || directions=()
+for direction in "${directions[@]}"; do
   for s in 0 1 2; do
     head -c "${sizes[$s]}" "$work/${direction%2*}.txt" >"$work/source.txt"
     ours=() dd=() copy=() ref=()
@@ -103,48 +109,83 @@ for direction in cat2fxi fxi2cat; do
   echo "$direction peak memory: $big KiB for 256 MiB, $small KiB for 1 KiB (difference $((big - small)) KiB)"
 done
 
-# Lays count new files of 4 KiB of program text in a folder of their own, on the disk, then
-# prints the seconds that command takes on all of them at once.
+# Lays count new files of 4 KiB of program text in a folder of their own, on the disk (the text
+# from its start again every 20 000 files), then prints the wall and the processor seconds (user +
+# system) that command takes on all of them at once, named as in that folder: 100 000 names with
+# the folder's in front would pass the limit of a command's arguments.
 many_seconds() { # count, command...
-  local count=$1 start end
+  local count=$1 first
   shift
   rm -rf "$work/many"
   mkdir "$work/many"
-  head -c $((count * 4096)) "$work/cat.txt" | split -b 4096 -a 5 -d - "$work/many/f"
+  for ((first = 0; first < count; first += 20000)); do
+    head -c $(((count - first < 20000 ? count - first : 20000) * 4096)) "$work/cat.txt" |
+      split -b 4096 -a 5 --numeric-suffixes=$first - "$work/many/f"
+  done
   sync
-  local files=("$work"/many/f*)
-  start=$EPOCHREALTIME
-  "$@" "${files[@]}" >/dev/null 2>"$work/errors" || { cat "$work/errors" >&2; return 1; }
-  end=$EPOCHREALTIME
-  echo "$end - $start" | bc -l
+  (
+    cd "$work/many"
+    files=(f*)
+    start=$EPOCHREALTIME
+    /usr/bin/time -f '%U %S' -o "$work/times" "$@" "${files[@]}" >/dev/null 2>"$work/errors" ||
+      { cat "$work/errors" >&2; exit 1; }
+    end=$EPOCHREALTIME
+    read -r user system <"$work/times"
+    echo "$(echo "$end - $start" | bc -l) $(echo "$user + $system" | bc -l)"
+  )
+}
+# The median wall and processor times of runs as many_seconds prints them, one a line.
+medians() { # wall, processor
+  local runs
+  runs=$(cat)
+  echo "$(cut -d ' ' -f 1 <<<"$runs" | median) $(cut -d ' ' -f 2 <<<"$runs" | median)"
+}
+# "W ms (processor P ms), F files/s" for the median wall and processor times W and P.
+timed() { # count, wall, processor
+  printf '%.0f ms (processor %.0f ms), %.0f files/s' "$(echo "$2 * 1000" | bc -l)" \
+    "$(echo "$3 * 1000" | bc -l)" "$(echo "$1 / $2" | bc -l)"
 }
 batch_runs=${VARNEL_BENCH_BATCH_RUNS:-5}
 declare -A per_file
-for count in 2000 10000 20000; do
-  ours=() copy=() ref=()
+for count in 2000 10000 20000 100000; do
+  ours=() floor=() copy=() ref=()
   for ((i = 0; i < batch_runs; i++)); do
     ours+=("$(many_seconds $count "$build/cli/cat2fxi")")
-    copy+=("$(many_seconds $count "$build/bench/durable_copy")")
+    floor+=("$(many_seconds $count "$build/bench/replace_floor")")
+    if ((count <= 20000)); then # a durable rewrite of each in turn: 100 000 would take minutes
+      copy+=("$(many_seconds $count "$build/bench/durable_copy")")
+    fi
     if [[ -n $reference ]]; then
       ref+=("$(many_seconds $count "$reference/cli/cat2fxi")")
     fi
   done
-  o=$(printf '%s\n' "${ours[@]}" | median)
-  c=$(printf '%s\n' "${copy[@]}" | median)
-  line=$(printf 'cat2fxi %5d files of 4 KiB: %.0f ms, %.0f files/s; durable_copy %.0f ms, %.0f files/s (ratio %.3f)' \
-    $count "$(echo "$o * 1000" | bc -l)" "$(echo "$count / $o" | bc -l)" \
-    "$(echo "$c * 1000" | bc -l)" "$(echo "$count / $c" | bc -l)" "$(echo "$o / $c" | bc -l)")
+  read -r o op < <(printf '%s\n' "${ours[@]}" | medians)
+  read -r f fp < <(printf '%s\n' "${floor[@]}" | medians)
+  line=$(printf 'cat2fxi %6d files of 4 KiB: %s; replace_floor %s (ratio %.3f)' $count \
+    "$(timed $count "$o" "$op")" "$(timed $count "$f" "$fp")" "$(echo "$o / $f" | bc -l)")
+  if ((${#copy[@]} > 0)); then
+    read -r c cp < <(printf '%s\n' "${copy[@]}" | medians)
+    line+=$(printf '; durable_copy %s (ratio %.3f)' "$(timed $count "$c" "$cp")" \
+      "$(echo "$o / $c" | bc -l)")
+  fi
   if [[ -n $reference ]]; then
-    r=$(printf '%s\n' "${ref[@]}" | median)
-    line+=$(printf '; reference %.0f ms, %.0f files/s (ratio %.3f)' "$(echo "$r * 1000" | bc -l)" \
-      "$(echo "$count / $r" | bc -l)" "$(echo "$o / $r" | bc -l)")
+    read -r r rp < <(printf '%s\n' "${ref[@]}" | medians)
+    line+=$(printf '; reference %s (ratio %.3f, processor %.3f)' "$(timed $count "$r" "$rp")" \
+      "$(echo "$o / $r" | bc -l)" "$(echo "$op / $rp" | bc -l)")
   fi
   echo "$line, medians of $batch_runs"
   per_file[$count]=$(echo "$o / $count" | bc -l)
 done
-printf 'cat2fxi a file among 20000: %.1f us, among 2000: %.1f us (ratio %.3f)\n' \
-  "$(echo "${per_file[20000]} * 1000000" | bc -l)" "$(echo "${per_file[2000]} * 1000000" | bc -l)" \
-  "$(echo "${per_file[20000]} / ${per_file[2000]}" | bc -l)"
+for count in 20000 100000; do
+  printf 'cat2fxi a file among %d: %.1f us, among 2000: %.1f us (ratio %.3f)\n' $count \
+    "$(echo "${per_file[$count]} * 1000000" | bc -l)" "$(echo "${per_file[2000]} * 1000000" | bc -l)" \
+    "$(echo "${per_file[$count]} / ${per_file[2000]}" | bc -l)"
+done
+if [[ -n $many_only ]]; then
+  echo "targets: 100 000 files at most 1.2 x replace_floor, 2000 files at most 0.4 x durable_copy;" \
+    "a file among 20 000 at most 1.15 x and among 100 000 at most 1.05 x one among 2000"
+  exit 0
+fi
 
 # The byte loops in memory: GB/s of each kind, in each direction, and of memcpy; the text in UTF-8
 # and UTF-16 converted in memory with the vector steps for characters and without.
@@ -228,6 +269,7 @@ echo "cat2fxi --encoding=auto peak memory on a pipe: $big KiB for 16 MiB, $small
 echo "targets: 256 MiB at most 0.85 x dd+mv+sync; 4 KiB at most 1.1 x durable_copy;" \
   "memory difference at most 1024 KiB; with a reference build, no ratio above 1 up to 16 MiB;" \
   "2000 files at most 0.4 x durable_copy, 10 000 at least 2500 files/s;" \
-  "a file among 20 000 at most 1.15 x one among 2000;" \
+  "100 000 files at most 1.2 x replace_floor;" \
+  "a file among 20 000 at most 1.15 x and among 100 000 at most 1.05 x one among 2000;" \
   "UTF-8 at most 1.2 x and UTF-16 at most 1.3 x single-byte text; the filter with" \
   "--encoding=auto at most 1.3 x the plain one, its memory on a pipe flat"
