@@ -4,15 +4,19 @@
 #include "fileio.h"
 #include "support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -303,6 +307,39 @@ TEST(Permissions, OwnerAndGroupAreKeptWherePossible) {
     EXPECT_EQ(st.st_uid, NobodyId);
     EXPECT_EQ(st.st_gid, NobodyId);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(Groups, EachFilesStepsRunInTurnTheMiddleOneOnTheCallersThread) {
+    for (const std::size_t count : {0, 1, 5, 1000}) {
+        std::atomic<int> clock{0};
+        std::vector<int> job(count, -1), then(count, -1), after(count, -1);
+        std::vector<std::size_t> thens;
+        std::atomic<int> elsewhere{0}; // jobs and afters not run on the caller's thread
+        const std::thread::id caller = std::this_thread::get_id();
+        AtOnceThen(
+            count,
+            [&](std::size_t i) {
+                job[i] = clock++;
+                elsewhere += std::this_thread::get_id() != caller;
+            },
+            [&](std::size_t i) {
+                then[i] = clock++;
+                thens.push_back(i);
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+            },
+            [&](std::size_t i) {
+                after[i] = clock++;
+                elsewhere += std::this_thread::get_id() != caller;
+            });
+        std::vector<std::size_t> inTurn(count);
+        std::iota(inTurn.begin(), inTurn.end(), 0);
+        EXPECT_EQ(thens, inTurn) << count;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(job[i] >= 0 && job[i] < then[i] && then[i] < after[i])
+                << i << " of " << count;
+        }
+        EXPECT_EQ(elsewhere, static_cast<int>(2 * count)) << count;
+    }
 }
 
 } // namespace

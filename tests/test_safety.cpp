@@ -4,6 +4,7 @@
 #include "convert.h"
 #include "errors.h"
 #include "fileio.h"
+#include "signals_posix.h"
 #include "streams.h"
 #include "support.h"
 
@@ -332,6 +333,55 @@ TEST(Signals, AnInterruptedConversionRemovesItsTemporaryFile) {
         EXPECT_EQ(status, 128 + signal) << strsignal(signal);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), OddSample);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"}) << strsignal(signal);
+    }
+}
+
+TEST(Signals, RemoveTheFilesArmedAndNoneDisarmedAfterManyTurns) {
+    const TempDir dir;
+    constexpr int Files = 3000; // the slots' turn comes round more than twice
+    std::vector<std::string> names;
+    names.reserve(Files);
+    for (int i = 0; i < Files; ++i) {
+        names.push_back(dir.path() + "/f");
+        names.back() += std::to_string(i);
+        WriteBytes(names.back(), CatSample);
+    }
+    const int status = InChild([&] {
+        RemoveTemporaryFileOnSignals();
+        const SignalsHeld held;
+        for (int i = 0; i < Files; ++i) {
+            const std::size_t slot = ArmSignalCleanup(names[i]);
+            if (i % 10 != 0) {
+                DisarmSignalCleanup(slot);
+            }
+        }
+        std::raise(SIGTERM); // taken once the signals are let through
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGTERM);
+    for (int i = 0; i < Files; ++i) {
+        EXPECT_EQ(Exists(names[i]), i % 10 != 0) << names[i];
+    }
+}
+
+TEST(Signals, MoreFilesArmedAtOnceThanThereAreSlotsAreRefused) {
+    const TempDir dir;
+    const std::string name = dir / "p.txtcontmp";
+    std::vector<std::size_t> slots;
+    try {
+        for (;;) {
+            slots.push_back(ArmSignalCleanup(name));
+        }
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 4);
+    }
+    EXPECT_EQ(slots.size(), 1024u);
+    DisarmSignalCleanup(slots[517]);
+    const std::size_t again = ArmSignalCleanup(name);
+    EXPECT_EQ(again, 517u);
+    slots[517] = again;
+    for (const std::size_t slot : slots) {
+        DisarmSignalCleanup(slot);
     }
 }
 
