@@ -425,37 +425,36 @@ void SyncFolder(const std::string& name) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // Enough syncs at once for the disk to store them together, on a machine shared with others.
 constexpr std::size_t SyncThreads = 16;
+
+// Up to count threads that take no signals, each running work; fewer where the system has no
+// more. They are joined as they go.
+std::vector<std::jthread> ThreadsRunning(std::size_t count, const std::function<void()>& work) {
+    std::vector<std::jthread> threads;
+    const ThreadsWithoutSignals blocked;
+    try {
+        while (threads.size() < count) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) { // no more threads: fewer do the work
+    }
+    return threads;
+}
 
 } // namespace
 
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
-    constexpr std::size_t Threads = SyncThreads;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < count;) {
             job(i);
         }
     };
-    std::vector<std::thread> threads;
-    {
-        const ThreadsWithoutSignals blocked;
-        try {
-            for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
-                threads.emplace_back(work);
-            }
-        } catch (const std::system_error&) { // no more threads: fewer do the work
-        }
-    }
+    // The calling thread is one of them.
+    const std::size_t threads = std::min(count, SyncThreads);
+    const std::vector<std::jthread> others = ThreadsRunning(threads > 0 ? threads - 1 : 0, work);
     work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
 }
 
 void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
@@ -493,16 +492,8 @@ void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
             lock.lock();
         }
     };
-    std::vector<std::jthread> threads; // joined before what they use goes
-    {
-        const ThreadsWithoutSignals blocked;
-        try {
-            while (threads.size() < std::min(count, SyncThreads)) {
-                threads.emplace_back(work);
-            }
-        } catch (const std::system_error&) { // no more threads: fewer do the work
-        }
-    }
+    // Joined before what they use goes.
+    const std::vector<std::jthread> threads = ThreadsRunning(std::min(count, SyncThreads), work);
     for (std::size_t i = 0; i < count; ++i) {
         if (threads.empty()) { // none at all: each step in turn here
             job(i);
