@@ -376,10 +376,8 @@ TEST(Signals, MoreFilesArmedAtOnceThanThereAreSlotsAreRefused) {
         EXPECT_EQ(e.ErrorCode(), 4);
     }
     EXPECT_EQ(slots.size(), 1024u);
-    DisarmSignalCleanup(slots[517]);
-    const std::size_t again = ArmSignalCleanup(name);
-    EXPECT_EQ(again, 517u);
-    slots[517] = again;
+    DisarmSignalCleanup(slots[517]); // the one slot free
+    EXPECT_EQ(ArmSignalCleanup(name), slots[517]);
     for (const std::size_t slot : slots) {
         DisarmSignalCleanup(slot);
     }
