@@ -260,8 +260,7 @@ class TemporaryFile final : public ByteSink {
     // does this first where it has not been done.
     void Settle(InputFile& input);
     // Puts the complete converted text in the input's place, durably, and keeps the file what it
-    // was: owner, group, permission bits, ACL, extended attributes and every hard link. In a
-    // group, the replaced file is closed (and so freed) only with the input. Where a
+    // was: owner, group, permission bits, ACL, extended attributes and every hard link. Where a
     // new file cannot be given all of that, the text is written back into the input itself; if
     // that fails half way, this file stays with the whole converted text and the error says so.
     void PutInPlaceOf(InputFile& input);
