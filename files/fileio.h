@@ -282,7 +282,8 @@ class TemporaryFile final : public ByteSink {
     bool named_ = false;   // the name refers to this file
     bool settled_ = false; // Settle has run
     bool keepsIdentity_ = false;
-    bool done_ = false; // placed, or kept as the only whole copy
+    std::string attributes_; // the input's extended attributes as they were given to this file
+    bool done_ = false;      // placed, or kept as the only whole copy
     GroupEnd* end_ = nullptr;
     std::uint32_t lostBits_ = 0;
     std::unique_ptr<WriteBehind> writeBehind_; // none where the system has none

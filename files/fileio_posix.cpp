@@ -466,9 +466,11 @@ void TemporaryFile::Settle(InputFile& input) {
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
     // write, which would clear them too, and after the ACL, whose mask it is.
-    keepsIdentity_ =
-        state.links == 1 && GiveOwnership(fd, state) && CopyAttributes(input.file().handle(), fd);
+    std::optional<std::string> attributes;
+    keepsIdentity_ = state.links == 1 && GiveOwnership(fd, state) &&
+                     (attributes = CopyAttributes(input.file().handle(), fd));
     if (keepsIdentity_) {
+        attributes_ = std::move(*attributes);
         Check(::fchmod(fd, state.mode));
         lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
     } else {
@@ -534,6 +536,53 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
 }
 
+namespace {
+
+// A read lease on the input, fd, where the system grants one (to the file's owner, or with
+// CAP_LEASE): refused while any program has the file open for writing, a shared writable mapping
+// included, whose writes into a page already written change no time of the file; and broken when
+// one opens it for writing meanwhile. Ended when it goes.
+class ReadLease {
+  public:
+    explicit ReadLease(int fd, const std::string& name) : fd_(fd) {
+        // A broken lease is told by a signal that is ignored unless handled, not by SIGIO, which
+        // would end the program; it is seen by Broken.
+        Check(::fcntl(fd, F_SETSIG, SIGURG));
+        held_ = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        if (!held_ && errno == EAGAIN) {
+            throw OpenElsewhereError(name);
+        }
+    }
+    ~ReadLease() { End(); }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    // True when a program has opened the file for writing since the lease was taken.
+    bool Broken() const { return held_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK; }
+    // Lets a program that waits to write the file go on; before the file is closed.
+    void End() noexcept {
+        if (held_) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        }
+        held_ = false;
+    }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+// True when the file fd is still as it was read, state, with the extended attributes attributes,
+// but for its change time, which a rename of it sets too.
+bool StillAsRead(int fd, const FileState& state, const std::string& attributes) {
+    const FileState now = StateOf(fd);
+    return now.key == state.key && now.size == state.size && now.modified == state.modified &&
+           now.mode == state.mode && now.owner == state.owner && now.group == state.group &&
+           now.links == state.links && AttributesOf(fd) == attributes;
+}
+
+} // namespace
+
 void RemoveReplaced(const std::string& replaced, const std::string& name, const FileKey& old) {
     if (!ReplacedFileHook::Taken(replaced, name, old) && KeyAt(replaced) == old) {
         ::unlink(replaced.c_str());
@@ -550,19 +599,32 @@ void TemporaryFile::Rename(InputFile& input) {
         const SignalsHeld held;
         GiveName();
         file_.Close();
+        const int old = input.file().handle();
+        ReadLease lease(old, input.Name());
         input.CheckUnchanged();
         FileLayerStep("swapping");
         if (::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) ==
             0) {
-            if (!(KeyAt(input.Name()) == key_)) {
-                // Another file had the temporary name. Only the input, where it is seen to be
-                // under the temporary name now, is swapped back.
+            // Only the input, where it is seen to be under the temporary name now, is swapped
+            // back: a file another program put there stays.
+            const auto swapBack = [&] {
                 if (KeyAt(name_) == input.State().key) {
                     Check(::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(),
                                       RENAME_EXCHANGE));
                 }
+            };
+            if (!(KeyAt(input.Name()) == key_)) {
+                swapBack(); // another file had the temporary name
                 throw ForeignTemporaryError(name_);
             }
+            // Still open, the old file shows a change made in the instant between the last check
+            // and the swap, which no call of the system closes; it then goes back.
+            FileLayerStep("exchanged");
+            if (lease.Broken() || !StillAsRead(old, input.State(), attributes_)) {
+                swapBack();
+                throw ChangedMeanwhileError(input.Name());
+            }
+            lease.End();
             // The old file's name goes at once, before any signal is let through, so that a file
             // under the temporary name holds the converted text but for this instant. The file is
             // replaced, so its lock has done its work: closed first, the system frees it at once;

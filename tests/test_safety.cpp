@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +31,9 @@ struct stat StatOf(const std::string& name) {
     EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
     return st;
 }
+
+Bytes AttributeOf(const std::string& file, const char* name);
+bool LeaseBroken();
 
 int CodeOf(const std::function<void()>& convert) {
     try {
@@ -148,6 +152,115 @@ TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
         std::erase(names, "q.txt");
         EXPECT_EQ(names, std::vector<std::string>{"p.txt"}) << change.what;
     }
+}
+
+// In the instant between the last look at the file and the swap of the names, which no call of
+// the system closes: the old file, still open, is looked at once more after the swap, and the
+// names swapped back where it changed.
+TEST(Replacement, AFileChangedJustBeforeTheSwapGoesBackAndIsLeftAsItWasLeft) {
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> make; // of the file, by its name
+        std::function<void(const std::string&)> expected;
+        bool waits = false; // a program of its own, which waits for the file
+    };
+    const auto text = [](const Bytes& expected) {
+        return [expected](const std::string& file) { EXPECT_EQ(ReadBytes(file), expected); };
+    };
+    Bytes appended = CatSample;
+    appended.push_back('!');
+    Bytes overwritten = CatSample;
+    overwritten[0] = '#';
+    const Change changes[] = {
+        {"made private", [](const std::string& file) { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u); }},
+        {"linked",
+         [](const std::string& file) { ASSERT_EQ(::link(file.c_str(), (file + ".2").c_str()), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_nlink, 2u); }},
+        {"given an extended attribute",
+         [](const std::string& file) {
+             ASSERT_EQ(::setxattr(file.c_str(), "user.note", "his", 3, 0), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(AttributeOf(file, "user.note"), B("his")); }},
+        // By another program, which opens the file to write it: it waits until the file is
+        // back under its name.
+        {"written at its start",
+         [](const std::string& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY);
+             EXPECT_EQ(::pwrite(fd, "#", 1, 0), 1);
+             ::close(fd);
+         },
+         text(overwritten), true},
+        {"appended to",
+         [](const std::string& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+             EXPECT_EQ(::write(fd, "!", 1), 1);
+             ::close(fd);
+         },
+         text(appended), true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const TempDir dir;
+        const std::string file = dir / "p.txt";
+        WriteBytes(file, CatSample, 0644);
+        if (std::string(change.what) == "given an extended attribute" &&
+            ::setxattr(file.c_str(), "user.origin", "FA-122", 6, 0) != 0) {
+            continue; // no extended attributes here
+        }
+        pid_t writer = -1;
+        const AtStep meanwhile("swapping", [&] {
+            if (!change.waits) {
+                change.make(file);
+                return;
+            }
+            writer = ::fork();
+            if (writer == 0) {
+                change.make(file);
+                ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+            }
+            // On, once the writer waits for the file.
+            while (!LeaseBroken() && ::waitpid(writer, nullptr, WNOHANG) == 0) {
+                ::usleep(1000);
+            }
+        });
+        EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(file); }), 32);
+        if (writer > 0) {
+            int status = -1;
+            ::waitpid(writer, &status, 0);
+            EXPECT_EQ(status, 0);
+        } else {
+            EXPECT_EQ(ReadBytes(file), CatSample);
+        }
+        change.expected(file);
+        EXPECT_FALSE(Exists(file + "contmp"));
+    }
+}
+
+// A shared writable mapping writes the file without a time of it telling, once its page has been
+// written: a file mapped so by another program is not replaced.
+TEST(Replacement, AFileThatAnotherProgramHasMappedToWriteIsLeftAsItIs) {
+    const TempDir dir;
+    const std::string file = dir / "p.txt";
+    WriteBytes(file, CatSample);
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* const mapped =
+        ::mmap(nullptr, CatSample.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    static_cast<char*>(mapped)[0] = '#'; // the page written once, as by an editor
+    try {
+        ConvertCatToFxi(file);
+        ADD_FAILURE() << "replaced a file mapped for writing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "I/O error 32; " + file + " is open in another program");
+    }
+    ::munmap(mapped, CatSample.size());
+    Bytes written = CatSample;
+    written[0] = '#';
+    EXPECT_EQ(ReadBytes(file), written);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
 TEST(SpecialFiles, AreRefusedWithoutWaitingAndStayWhatTheyAre) {
