@@ -33,7 +33,8 @@ inline constexpr int FileInUse = 32;
 inline constexpr int TemporaryExists = 183;
 
 // The refusal of a file whose temporary file is there before the conversion starts. It is never
-// removed: after an interrupted write-back it holds the only complete converted text.
+// removed: after an interrupted write-back it holds the only complete converted text. Its message
+// says only what it may hold: it is not looked into, and may be anybody's.
 EInOutError LeftoverTemporaryError(const std::string& temporary);
 
 // The failure e once the input is being rewritten, saying that the temporary file stays and

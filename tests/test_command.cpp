@@ -237,9 +237,9 @@ TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
                      "cat2fxi: hard.txt: same file as fxi.txt; not converted\n"
                      "cat2fxi: padded.txt: has 4 bytes after its end-of-text byte 0x1A, which "
                      "converting drops; not converted (use --force to convert anyway).\n"
-                     "cat2fxi: p.txt: p.txtcontmp is there from an earlier conversion; if that "
-                     "was interrupted, it holds the whole converted text. Move it away or delete "
-                     "it, then convert again.\n");
+                     "cat2fxi: p.txt: p.txtcontmp is there already; if an interrupted "
+                     "conversion left it, it holds the file's converted or old text. Move it away "
+                     "or delete it, then convert again.\n");
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B({135, 183, 10}));
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B({222, 10}));
 }

@@ -131,8 +131,8 @@ TEST(InPlace, RefusesTheFileWhereItsTemporaryNameIsTakenAndLeavesBoth) {
         const struct stat before = StatOf(dir / "p.txtcontmp");
         ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
                       dir / "p.txtcontmp" +
-                          " is there from an earlier conversion; if that was interrupted, it "
-                          "holds the whole converted text. Move it away or delete it, then "
+                          " is there already; if an interrupted conversion left it, it holds "
+                          "the file's converted or old text. Move it away or delete it, then "
                           "convert again",
                       dir);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
