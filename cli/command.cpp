@@ -108,7 +108,9 @@ void ConvertStandardStreams(Direction direction, const TextReading& reading) {
         return;
     }
     TextJudge judge(direction); // standard input is converted whatever it looks like
-    if (const std::optional<std::uint64_t> start = in.Offset()) {
+    // Only a regular file is read where it lies: the size of a device that can be read again
+    // (a loop device, say) is no length of its text.
+    if (const std::optional<std::uint64_t> start = in.IsRegular() ? in.Offset() : std::nullopt) {
         StandardText text(in, *start);
         ConvertText(direction, text, out, judge, reading);
         return;

@@ -141,6 +141,9 @@ class File final : public ByteSource, public ByteSink {
     // a pipe.
     std::optional<std::uint64_t> Offset() const;
     void SeekTo(std::uint64_t offset);
+    // True for a file whose size is its length: not a device, pipe or socket, even one that can
+    // be read again.
+    bool IsRegular() const;
     // Cuts the file off where it stands.
     void CutHere();
     FileState State() const;

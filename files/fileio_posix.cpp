@@ -215,6 +215,11 @@ void File::SeekTo(std::uint64_t offset) {
     }
 }
 
+bool File::IsRegular() const {
+    struct stat st {};
+    return ::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 File File::UnnamedTemporary() {
     const char* folder = std::getenv("TMPDIR");
     const std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";

@@ -337,6 +337,13 @@ void File::SeekTo(std::uint64_t offset) {
     Check(::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN));
 }
 
+bool File::IsRegular() const {
+    FILE_STANDARD_INFO standard{};
+    return ::GetFileType(handle_) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) &&
+           !standard.Directory;
+}
+
 File File::UnnamedTemporary() {
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];

@@ -434,6 +434,30 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
               B(""));
 }
 
+// A device on standard input that can be read again, whose size says nothing of its length, is
+// read to its end as a pipe is.
+TEST(Commands, FilterADeviceToldToTellTheEncoding) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "a loop device needs root";
+    }
+    const TempDir dir;
+    WriteBytes(dir / "disk.img", Repeated(B({'2', 135, 'A', 183, 13, 10}), 1024));
+    const Result loop = Shell("losetup -f --show " + dir / "disk.img");
+    std::string device = loop.out.substr(0, loop.out.find('\n'));
+    if (loop.status != 0 || device.empty()) {
+        GTEST_SKIP() << "no loop device here: " << loop.err;
+    }
+    // Where the locale's character set is UTF-8, ASCII is taken for it: the text is read as
+    // characters then.
+    const Result told = Shell("(LC_ALL=C.UTF-8 " + cat2fxi + " --encoding=auto <" + device + ")");
+    const Result plain = Shell("(" + cat2fxi + " <" + device + ")");
+    Shell("losetup -d " + device);
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(plain.out.size(), 5u * 1024);
+    EXPECT_EQ(told.out.size(), plain.out.size());
+    EXPECT_TRUE(told.out == plain.out);
+}
+
 // Single-byte text whose symbol codes happen to form UTF-8, such as DB A1 (U+06E1), C5 8B (U+014B)
 // or D3 A1, is converted as bytes; a text is read as named, and a refusal says how to read it as
 // single-byte text.
