@@ -317,6 +317,9 @@ InputFile::InputFile(const std::string& loadfilename) {
     }
     // Without blocking, should it have become a FIFO meanwhile, which would wait for a writer.
     const int fd = ::open(loadfilename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EWOULDBLOCK) {
+        throw EInOutError(FileInUse); // leased by another conversion that writes it back
+    }
     if (fd < 0) {
         ThrowLookupError(loadfilename);
     }
@@ -661,6 +664,15 @@ void TemporaryFile::Rename(InputFile& input) {
 
 namespace {
 
+// True when now is still the file then was, with its owner, group, links and mode, but for the
+// set-id bits that the system clears when the file is written.
+bool SameIdentity(const FileState& then, const FileState& now) {
+    constexpr std::uint32_t cleared = SetUserId | SetGroupId;
+    return now.key == then.key && now.owner == then.owner && now.group == then.group &&
+           now.links == then.links && (now.mode & ~cleared) == (then.mode & ~cleared) &&
+           (now.mode & ~then.mode) == 0;
+}
+
 // Holds a write lease on the input for a write-back into it, fd, where the system lets this
 // process take one (the file's owner, or with CAP_LEASE): no other program has the file open
 // then, and one that opens it meanwhile waits until the lease ends. False where no lease may be
@@ -715,6 +727,9 @@ void TemporaryFile::WriteBack(InputFile& input) {
     if (!Unchanged(state, StateOf(out))) {
         throw ChangedMeanwhileError(input.Name());
     }
+    // As read, since the change time is: writing the file changes that time, so what else may
+    // change meanwhile is compared itself.
+    const std::string attributes = AttributesOf(out);
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
     }
@@ -724,15 +739,25 @@ void TemporaryFile::WriteBack(InputFile& input) {
     try {
         FileLayerStep("writing back");
         CopyInto(file_, original);
+        const FileState copied = original.State();
+        if (!SameIdentity(state, copied)) {
+            throw ChangedMeanwhileError(input.Name());
+        }
         // Writing cleared set-id bits; give them back where this process may.
-        if (::fchmod(out, state.mode) != 0 && errno != EPERM) {
+        if (copied.mode != state.mode && ::fchmod(out, state.mode) != 0 && errno != EPERM) {
             ThrowLastError();
         }
         original.Sync();
         const FileState synced = original.State();
+        if (!SameIdentity(state, synced) || AttributesOf(out) != attributes) {
+            throw ChangedMeanwhileError(input.Name());
+        }
         FileLayerStep("written back");
         if (leased) {
-            if (::fcntl(out, F_GETLEASE) != F_WRLCK || !Unchanged(synced, original.State())) {
+            // A program that only opened the file to read it, such as another conversion, waits
+            // without changing anything: the lease is then to become a read lease.
+            const int lease = ::fcntl(out, F_GETLEASE);
+            if ((lease != F_WRLCK && lease != F_RDLCK) || !Unchanged(synced, original.State())) {
                 throw ChangedMeanwhileError(input.Name());
             }
             Check(::fcntl(out, F_SETLEASE, F_UNLCK));

@@ -560,6 +560,78 @@ TEST(WriteBack, AFileOpenInAnotherProgramIsLeftAsItIs) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
+// What the lease does not keep others from: the file's mode, owner, links and extended attributes
+// changed once it is leased, before or while the text is written back, are reported and kept.
+TEST(WriteBack, AChangeOfTheLeasedFileIsReportedAndKept) {
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::function<void(const std::string&)> expected;
+    };
+    const Change changes[] = {
+        {"made private", [](const std::string& file) { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u); }},
+        {"linked once more",
+         [](const std::string& file) { ASSERT_EQ(::link(file.c_str(), (file + ".3").c_str()), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_nlink, 3u); }},
+        {"given an extended attribute",
+         [](const std::string& file) {
+             ASSERT_EQ(::setxattr(file.c_str(), "user.note", "his", 3, 0), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(AttributeOf(file, "user.note"), B("his")); }},
+        {"given another group",
+         [](const std::string& file) {
+             ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), NobodyId), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_gid, NobodyId); }},
+    };
+    for (const char* step : {"leased", "writing back"}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(step) + ", " + change.what);
+            if (std::string(change.what) == "given another group" && !RunningAsRoot()) {
+                continue;
+            }
+            const TempDir dir;
+            const Bytes text = LinkedSample(dir);
+            const std::string file = dir / "p.txt";
+            if (std::string(change.what) == "given an extended attribute" &&
+                ::setxattr(file.c_str(), "user.origin", "FA-122", 6, 0) != 0) {
+                continue; // no extended attributes here
+            }
+            const AtStep meanwhile(step, [&] { change.make(file); });
+            const auto convert = [&] { ConvertCatToFxi(file); };
+            const std::string changed = "I/O error 32; " + file + " changed while it was converted";
+            if (std::string(step) == "leased") { // before anything is written
+                try {
+                    convert();
+                    ADD_FAILURE() << "no error raised";
+                } catch (const EInOutError& e) {
+                    EXPECT_EQ(std::string(e.what()), changed);
+                }
+                EXPECT_EQ(ReadBytes(file), text);
+                EXPECT_FALSE(Exists(file + "contmp"));
+            } else {
+                ExpectTextKept(convert, 32, changed, dir, Converted(Direction::CatToFxi, text));
+            }
+            change.expected(file);
+        }
+    }
+}
+
+// Another conversion of the file, which opens it without waiting, is refused as in use while the
+// file is leased for a write-back, and does not spoil the write-back by asking.
+TEST(WriteBack, ASecondConversionMeanwhileIsRefusedAndTheFirstGoesOn) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    int second = -1;
+    const AtStep meanwhile(
+        "writing back", [&] { second = ConvertInChild([&] { ConvertCatToFxi(dir / "p.txt"); }); });
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(second, 32);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), Converted(Direction::CatToFxi, text));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
 TEST(WriteBack, TheConvertedTextIsKeptWhateverFailsOnceTheFileIsBeingRewritten) {
     const TempDir dir;
     const Bytes text = LinkedSample(dir);
