@@ -19,7 +19,7 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
         if (handle == INVALID_HANDLE_VALUE) {
             return std::nullopt;
         }
-        TrashedFile trashed{File(handle, true), key, "", ""};
+        TrashedFile trashed{File(handle, true), key, "", "", {}, {}};
         if (!(trashed.text.State().key == key)) {
             return std::nullopt;
         }
@@ -40,11 +40,20 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
             ::GetFileAttributesW(Widen(current).c_str()) != INVALID_FILE_ATTRIBUTES) {
             return std::nullopt;
         }
+        trashed.state = trashed.text.State();
         return trashed;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-// The shell does not say where the Recycle Bin keeps the file, so it stays there.
+const char* const TrashWord = "Recycle Bin";
+
+// The shell does not say where the Recycle Bin keeps the file: only its text tells whether it
+// was changed there.
+bool StillInTrash(const TrashedFile& trashed) {
+    return Unchanged(trashed.state, trashed.text.State());
+}
+
+// Nor can it take the file out again, so it stays there.
 void RemoveFromTrash(const TrashedFile& /*trashed*/) noexcept {}
