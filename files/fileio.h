@@ -149,6 +149,7 @@ class File final : public ByteSource, public ByteSink {
     FileState State() const;
 
     NativeHandle handle() const { return handle_; }
+    bool Open() const { return owned_; }
 
   private:
     // Closes the handle if it is owned, without looking at the result; the system's part.
@@ -245,7 +246,9 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 // copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
 // interrupted. It has that name only once its text is complete and on the disk, so that a file of
 // that name left behind always holds the whole text: until then it has no name or, where the file
-// system has no unnamed files, a name of this run's own (varnel-PROCESS-COUNT.tmp beside it).
+// system has no unnamed files, it is in a folder of this run's own beside the input (varnel-XXXXXX,
+// which nobody else may enter). There, and where the file system cannot swap two names, it never
+// has the temporary name unless it is written back: the input is replaced from that folder.
 class TemporaryFile final : public ByteSink {
   public:
     explicit TemporaryFile(const std::string& name);
@@ -278,9 +281,27 @@ class TemporaryFile final : public ByteSink {
     void GiveName();
     void Rename(InputFile& input);
     void WriteBack(InputFile& input);
+#ifndef _WIN32
+    // Swaps the names of the input and of the converted file leaf in folder, then checks both;
+    // false where the file system cannot swap names.
+    bool Exchange(InputFile& input, int folder, const std::string& leaf);
+    // Takes away the input, under replaced once the converted file has its name.
+    void TakeReplaced(InputFile& input, const std::string& replaced);
+    void MoveToOwnFolder();
+    void ReplaceFromOwnFolder(InputFile& input);
+    // A folder of this run's own beside the input, which nobody else may enter, held open.
+    File MakeOwnFolder();
+    void RemoveOwnFolder() noexcept;
+    std::string InFolder(int folder, const std::string& leaf) const;
+#endif
 
     std::string name_;
-    std::string own_; // the name it has until it is named, if any
+    std::string leaf_; // the file name of name_, its name in folder_
+    File folder_;      // this run's own folder, where the file system has no unnamed files or
+                       // cannot swap names
+    std::string folderName_;
+    FileKey folderKey_;
+    std::string own_; // the file's name in folder_, through its descriptor, if it has one
     File file_;
     FileKey key_;
     bool named_ = false;   // the name refers to this file

@@ -72,6 +72,10 @@ std::string FolderOf(const std::string& name) {
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+std::string FileNameOf(const std::string& name) {
+    return name.substr(name.find_last_of('/') + 1);
+}
+
 // The error in errno of a call that looked name up. A missing file is "File not found", a missing
 // folder on its way "Invalid filename".
 [[noreturn]] void ThrowLookupError(const std::string& name) {
@@ -353,7 +357,8 @@ void InputFile::CheckUnchanged() const {
     }
 }
 
-TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
+TemporaryFile::TemporaryFile(const std::string& name)
+    : name_(name), leaf_(name.substr(name.find_last_of('/') + 1)) {
     // Whatever has the name may be the only whole copy of an interrupted write-back.
     struct stat st {};
     if (::lstat(name_.c_str(), &st) == 0) {
@@ -366,26 +371,19 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     // the input reads it again.
     int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a name of this run's own until the text is
-        // whole, which the signals remove.
-        static std::atomic<unsigned> count{0};
+        // A file system without unnamed files: the file is made in a folder of this run's own
+        // beside the input, which nobody else may enter, so that no step acts on a name another
+        // user can change; the signals remove both.
         const SignalsHeld held;
-        for (int tries = 0; tries < 100; ++tries) { // names taken by others are passed over
-            own_ = FolderOf(name_) + "/varnel-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(count++) + ".tmp";
-            ArmSignalCleanup(own_);
-            fd = ::open(own_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
-            if (fd >= 0) {
-                break;
-            }
-            DisarmSignalCleanup(own_);
-            if (errno != EEXIST) {
-                break;
-            }
-        }
+        folder_ = MakeOwnFolder();
+        own_ = InFolder(folder_.handle(), leaf_);
+        ArmSignalCleanup(own_);
+        fd = ::openat(folder_.handle(), leaf_.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd < 0) {
-            own_.clear();
+            const int err = errno;
+            RemoveOwnFolder();
+            throw SystemError(err);
         }
     }
     Check(fd);
@@ -394,28 +392,26 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         key_ = StateOf(fd).key;
         writeBehind_ = std::make_unique<WriteBehind>(fd);
     } catch (...) {
-        if (!own_.empty()) { // nobody else has a name of this run's
-            ::unlink(own_.c_str());
-            DisarmSignalCleanup(own_);
-        }
+        RemoveOwnFolder();
         throw;
     }
 }
 
 TemporaryFile::~TemporaryFile() {
     writeBehind_.reset(); // its thread syncs the file until then
-    if (done_) {
-        return;
-    }
+    // Closed before its names go: a FUSE file system keeps a removed file that is open under a
+    // hidden name beside it.
     file_ = File();
-    // Only this run's own file: another one may have taken the name meanwhile.
-    const std::string& name = named_ ? name_ : own_;
-    if (!name.empty()) {
-        if (KeyAt(name) == key_) {
-            ::unlink(name.c_str());
+    if (!done_) {
+        // Only this run's own file: another one may have taken the name meanwhile.
+        if (named_) {
+            if (KeyAt(name_) == key_) {
+                ::unlink(name_.c_str());
+            }
+            DisarmSignalCleanup(name_);
         }
-        DisarmSignalCleanup(name);
     }
+    RemoveOwnFolder();
 }
 
 void TemporaryFile::StartStoring() {
@@ -510,8 +506,13 @@ int RenameUnlessThere(const std::string& from, const std::string& to) {
 void TemporaryFile::GiveName() {
     if (!named_) {
         int linked = 0;
-        if (!own_.empty()) {
-            linked = RenameUnlessThere(own_, name_);
+        if (folder_.Open()) {
+            // A second name, which never replaces a file that has it; moved where the file
+            // system has no hard links.
+            linked = ::linkat(folder_.handle(), leaf_.c_str(), AT_FDCWD, name_.c_str(), 0);
+            if (linked != 0 && errno != EEXIST) {
+                linked = RenameUnlessThere(own_, name_);
+            }
         } else {
             linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
                               name_.c_str(), AT_SYMLINK_FOLLOW);
@@ -525,9 +526,6 @@ void TemporaryFile::GiveName() {
         Check(linked);
         named_ = true;
         ArmSignalCleanup(name_);
-        if (!own_.empty()) {
-            DisarmSignalCleanup(own_);
-        }
     }
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
@@ -601,54 +599,24 @@ void RemoveReplaced(const std::string& replaced, const std::string& name, const 
 // under the temporary name is never put in the input's place: it is swapped back and stays. The
 // input's name is given first: the system tells the swap as two renames, the first from the first
 // name, so that a program watching the folder (a file manager) learns last that the converted file
-// has the input's name, and keeps showing it.
+// has the input's name, and keeps showing it. Where the file system cannot swap names, the
+// converted file goes to a folder of this run's own first, and the last step replaces the input
+// from there.
 void TemporaryFile::Rename(InputFile& input) {
     {
         const SignalsHeld held;
-        GiveName();
-        file_.Close();
-        const int old = input.file().handle();
-        ReadLease lease(old, input.Name());
-        input.CheckUnchanged();
-        FileLayerStep("swapping");
-        if (::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) ==
-            0) {
-            // Only the input, where it is seen to be under the temporary name now, is swapped
-            // back: a file another program put there stays.
-            const auto swapBack = [&] {
-                if (KeyAt(name_) == input.State().key) {
-                    Check(::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(),
-                                      RENAME_EXCHANGE));
-                }
-            };
-            if (!(KeyAt(input.Name()) == key_)) {
-                swapBack(); // another file had the temporary name
-                throw ForeignTemporaryError(name_);
+        if (!folder_.Open()) {
+            GiveName();
+            file_.Close();
+            if (!Exchange(input, AT_FDCWD, name_)) {
+                MoveToOwnFolder();
             }
-            // Still open, the old file shows a change made in the instant between the last check
-            // and the swap, which no call of the system closes; it then goes back.
-            FileLayerStep("exchanged");
-            if (lease.Broken() || !StillAsRead(old, input.State(), attributes_)) {
-                swapBack();
-                throw ChangedMeanwhileError(input.Name());
+        }
+        if (folder_.Open()) {
+            file_.Close();
+            if (!Exchange(input, folder_.handle(), leaf_)) {
+                ReplaceFromOwnFolder(input);
             }
-            lease.End();
-            // The old file's name goes at once, before any signal is let through, so that a file
-            // under the temporary name holds the converted text but for this instant. The file is
-            // replaced, so its lock has done its work: closed first, the system frees it at once;
-            // in a group, it is closed at the group's end, which frees all of them together.
-            if (end_ != nullptr) {
-                end_->Close(input.TakeFile());
-            } else {
-                input.TakeFile();
-            }
-            FileLayerStep("swapped");
-            RemoveReplaced(name_, input.Name(), input.State().key);
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // A file system that cannot swap two names: checked just before, then renamed.
-            Check(::rename(name_.c_str(), input.Name().c_str()));
-        } else {
-            ThrowLastError();
         }
         done_ = true;
         DisarmSignalCleanup(name_);
@@ -660,6 +628,169 @@ void TemporaryFile::Rename(InputFile& input) {
     } else {
         SyncFolder(FolderOf(input.Name()));
     }
+}
+
+// The name of the file leaf in the folder, as the system's calls that take one name take it: the
+// folder by its descriptor, so that it is this folder even where another program renamed it.
+std::string TemporaryFile::InFolder(int folder, const std::string& leaf) const {
+    return folder == AT_FDCWD ? leaf : DescriptorPath(folder) + "/" + leaf;
+}
+
+bool TemporaryFile::Exchange(InputFile& input, int folder, const std::string& leaf) {
+    const std::string temporary = InFolder(folder, leaf);
+    const int old = input.file().handle();
+    ReadLease lease(old, input.Name());
+    input.CheckUnchanged();
+    FileLayerStep("swapping");
+    if (::renameat2(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            return false;
+        }
+        ThrowLastError();
+    }
+    // Only the input, where it is seen to be under the temporary name now, is swapped back: a
+    // file another program put there stays.
+    const auto swapBack = [&] {
+        if (KeyAt(temporary) == input.State().key) {
+            Check(
+                ::renameat2(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), RENAME_EXCHANGE));
+        }
+    };
+    if (!(KeyAt(input.Name()) == key_)) {
+        swapBack(); // another file had the temporary name
+        throw ForeignTemporaryError(name_);
+    }
+    // Still open, the old file shows a change made in the instant between the last check and the
+    // swap, which no call of the system closes; it then goes back.
+    FileLayerStep("exchanged");
+    if (lease.Broken() || !StillAsRead(old, input.State(), attributes_)) {
+        swapBack();
+        throw ChangedMeanwhileError(input.Name());
+    }
+    lease.End();
+    TakeReplaced(input, temporary);
+    return true;
+}
+
+void TemporaryFile::TakeReplaced(InputFile& input, const std::string& replaced) {
+    // The old file's name goes at once, before any signal is let through, so that a file under
+    // the temporary name holds the converted text but for this instant. The file is replaced, so
+    // its lock has done its work: closed first, the system frees it at once; in a group, it is
+    // closed at the group's end, which frees all of them together.
+    // In this run's own folder it is closed at once, before its name there goes, so that the
+    // folder empties (see ~TemporaryFile).
+    if (end_ != nullptr && !folder_.Open()) {
+        end_->Close(input.TakeFile());
+    } else {
+        input.TakeFile();
+    }
+    FileLayerStep("swapped");
+    RemoveReplaced(replaced, input.Name(), input.State().key);
+}
+
+// The converted file, named already, goes to a folder of this run's own by a second name there,
+// where no other program can change it; its name beside the input goes.
+void TemporaryFile::MoveToOwnFolder() {
+    folder_ = MakeOwnFolder();
+    own_ = InFolder(folder_.handle(), leaf_);
+    ArmSignalCleanup(own_);
+    if (::linkat(AT_FDCWD, name_.c_str(), folder_.handle(), leaf_.c_str(), 0) != 0) {
+        // No hard links: moved, and moved back where another file had the name.
+        Check(::renameat(AT_FDCWD, name_.c_str(), folder_.handle(), leaf_.c_str()));
+        if (!(KeyAt(own_) == key_)) {
+            RenameUnlessThere(own_, name_);
+        }
+    }
+    if (!(KeyAt(own_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    if (KeyAt(name_) == key_) {
+        ::unlink(name_.c_str());
+    }
+    DisarmSignalCleanup(name_);
+    named_ = false;
+}
+
+// Without a swap of names the input is replaced by a rename, which removes the old file's name:
+// first the old file is given a second name in this run's folder, where the file system has hard
+// links, so that it goes back by it where it changed in the last instant.
+void TemporaryFile::ReplaceFromOwnFolder(InputFile& input) {
+    const int folder = folder_.handle();
+    const std::string leaf = FileNameOf(input.Name()) == leaf_ ? "old" : FileNameOf(input.Name());
+    const std::string kept = InFolder(folder, leaf);
+    const int old = input.file().handle();
+    ReadLease lease(old, input.Name());
+    input.CheckUnchanged(); // before the link, which changes the file's change time
+    FileLayerStep("swapping");
+    const bool linked = ::linkat(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), 0) == 0;
+    const auto dropKept = [&] {
+        if (linked && KeyAt(kept)) {
+            ::unlinkat(folder, leaf.c_str(), 0);
+        }
+    };
+    if (linked && !(KeyAt(kept) == input.State().key)) {
+        dropKept(); // another file had the input's name meanwhile
+        throw ChangedMeanwhileError(input.Name());
+    }
+    if (::renameat(folder, leaf_.c_str(), AT_FDCWD, input.Name().c_str()) != 0) {
+        const int err = errno;
+        dropKept();
+        throw SystemError(err);
+    }
+    FileLayerStep("exchanged");
+    if (linked && (lease.Broken() || !StillAsRead(old, input.State(), attributes_))) {
+        Check(::renameat(folder, leaf.c_str(), AT_FDCWD, input.Name().c_str()));
+        throw ChangedMeanwhileError(input.Name());
+    }
+    lease.End();
+    if (linked) {
+        TakeReplaced(input, kept);
+    } else {
+        input.TakeFile(); // gone with its name; a change in the last instant went with it
+    }
+}
+
+File TemporaryFile::MakeOwnFolder() {
+    std::string made = FolderOf(name_) + "/varnel-XXXXXX";
+    if (::mkdtemp(made.data()) == nullptr) {
+        ThrowLastError();
+    }
+    folderName_ = made;
+    ArmSignalCleanup(folderName_);
+    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowLastError();
+    }
+    File folder(fd, true);
+    // Another user may have put a folder of his own under the name just made: his stays.
+    const FileState state = folder.State();
+    if (state.owner != ::geteuid() || (state.mode & 077) != 0) {
+        DisarmSignalCleanup(folderName_);
+        folderName_.clear();
+        throw InUseError(made + " is not the folder this conversion made");
+    }
+    folderKey_ = state.key;
+    return folder;
+}
+
+// Removes what is left of this run's folder: the converted text where it was not put in place,
+// and the folder once empty. A file of the input's that could not go back stays in it.
+void TemporaryFile::RemoveOwnFolder() noexcept {
+    if (!own_.empty()) {
+        if (KeyAt(own_) == key_) {
+            ::unlinkat(folder_.handle(), leaf_.c_str(), 0);
+        }
+        DisarmSignalCleanup(own_);
+        own_.clear();
+    }
+    if (!folderName_.empty()) {
+        if (KeyAt(folderName_) == folderKey_) {
+            ::rmdir(folderName_.c_str());
+        }
+        DisarmSignalCleanup(folderName_);
+        folderName_.clear();
+    }
+    folder_ = File();
 }
 
 namespace {

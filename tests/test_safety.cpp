@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -745,6 +747,83 @@ TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
     EXPECT_EQ(kept.st_gid, Shared);
     EXPECT_EQ(kept.st_mode & 07777, 0660u);
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+}
+
+// A FUSE file system, bindfs, mounted over a folder of the test's while it lives: one without
+// unnamed files and without swaps of names.
+class BindFs {
+  public:
+    explicit BindFs(const TempDir& dir) : top(dir / "fuse") {
+        ::mkdir((dir / "back").c_str(), 0777);
+        ::chmod((dir / "back").c_str(), 0777); // a folder anyone may write
+        ::mkdir(top.c_str(), 0755);
+        const std::string mount =
+            "bindfs -o attr_timeout=0,entry_timeout=0 '" + dir / "back" + "' '" + top + "'";
+        mounted_ = ::access("/usr/bin/bindfs", X_OK) == 0 &&
+                   std::system((mount + " 2>/dev/null").c_str()) == 0;
+    }
+    ~BindFs() {
+        if (mounted_) {
+            const int unmounted = std::system(
+                ("fusermount -u '" + top + "' 2>/dev/null || umount '" + top + "'").c_str());
+            EXPECT_EQ(unmounted, 0);
+        }
+    }
+    BindFs(const BindFs&) = delete;
+    BindFs& operator=(const BindFs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(top)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    const std::string top;
+
+  private:
+    bool mounted_ = false;
+};
+
+// There, another user's file put under the temporary name just before the input is replaced
+// never takes its place and stays, and the old file changed in the last instant goes back: only
+// the last step touches a name in the shared folder.
+TEST(Replacement, OnAFileSystemWithoutSwapsNoNameOfAnotherUserIsActedOn) {
+    const TempDir dir;
+    const BindFs fuse(dir);
+    if (!fuse.Mounted()) {
+        GTEST_SKIP() << "no bindfs here, or FUSE does not work here";
+    }
+    const std::string file = fuse.top + "/p.txt";
+    {
+        WriteBytes(file, CatSample);
+        const AtStep put("swapping", [&] {
+            WriteBytes(fuse.top + "/his", B("somebody else's text"));
+            ASSERT_EQ(::rename((fuse.top + "/his").c_str(), (file + "contmp").c_str()), 0);
+        });
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(file), FxiSample);
+        EXPECT_EQ(ReadBytes(file + "contmp"), B("somebody else's text"));
+        EXPECT_EQ(fuse.Names(), (std::vector<std::string>{"p.txt", "p.txtcontmp"}));
+        ::unlink((file + "contmp").c_str());
+    }
+    {
+        WriteBytes(file, CatSample, 0644);
+        const AtStep changed("swapping", [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); });
+        EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(file); }), 32);
+        EXPECT_EQ(ReadBytes(file), CatSample);
+        EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u);
+        EXPECT_EQ(fuse.Names(), std::vector<std::string>{"p.txt"});
+    }
+    { // written back, for its second name
+        WriteBytes(file, CatSample);
+        ASSERT_EQ(::link(file.c_str(), (fuse.top + "/q.txt").c_str()), 0);
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(fuse.top + "/q.txt"), FxiSample);
+        EXPECT_EQ(fuse.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+    }
 }
 
 // Sets a kernel setting for as long as it exists, where it can.
