@@ -111,6 +111,7 @@ bool Unchanged(const FileState& then, const FileState& now);
 
 class ReadBehind;
 class WriteBehind;
+class ReadLease;
 
 // An open file, closed when it goes out of scope.
 class File final : public ByteSource, public ByteSink {
@@ -284,11 +285,11 @@ class TemporaryFile final : public ByteSink {
 #ifndef _WIN32
     // Swaps the names of the input and of the converted file leaf in folder, then checks both;
     // false where the file system cannot swap names.
-    bool Exchange(InputFile& input, int folder, const std::string& leaf);
+    bool Exchange(InputFile& input, ReadLease& lease, int folder, const std::string& leaf);
     // Takes away the input, under replaced once the converted file has its name.
     void TakeReplaced(InputFile& input, const std::string& replaced);
     void MoveToOwnFolder();
-    void ReplaceFromOwnFolder(InputFile& input);
+    void ReplaceFromOwnFolder(InputFile& input, ReadLease& lease);
     // A folder of this run's own beside the input, which nobody else may enter, held open.
     File MakeOwnFolder();
     void RemoveOwnFolder() noexcept;

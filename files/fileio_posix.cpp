@@ -542,8 +542,6 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
 }
 
-namespace {
-
 // A read lease on the input, fd, where the system grants one (to the file's owner, or with
 // CAP_LEASE): refused while any program has the file open for writing, a shared writable mapping
 // included, whose writes into a page already written change no time of the file; and broken when
@@ -578,6 +576,8 @@ class ReadLease {
     bool held_ = false;
 };
 
+namespace {
+
 // True when the file fd is still as it was read, state, with the extended attributes attributes,
 // but for its change time, which a rename of it sets too.
 bool StillAsRead(int fd, const FileState& state, const std::string& attributes) {
@@ -607,16 +607,17 @@ void TemporaryFile::Rename(InputFile& input) {
         const SignalsHeld held;
         if (!folder_.Open()) {
             GiveName();
-            file_.Close();
-            if (!Exchange(input, AT_FDCWD, name_)) {
+        }
+        file_.Close();
+        ReadLease lease(input.file().handle(), input.Name());
+        input.CheckUnchanged();
+        FileLayerStep("swapping");
+        const bool own = folder_.Open();
+        if (!Exchange(input, lease, own ? folder_.handle() : AT_FDCWD, own ? leaf_ : name_)) {
+            if (!own) {
                 MoveToOwnFolder();
             }
-        }
-        if (folder_.Open()) {
-            file_.Close();
-            if (!Exchange(input, folder_.handle(), leaf_)) {
-                ReplaceFromOwnFolder(input);
-            }
+            ReplaceFromOwnFolder(input, lease);
         }
         done_ = true;
         DisarmSignalCleanup(name_);
@@ -636,12 +637,10 @@ std::string TemporaryFile::InFolder(int folder, const std::string& leaf) const {
     return folder == AT_FDCWD ? leaf : DescriptorPath(folder) + "/" + leaf;
 }
 
-bool TemporaryFile::Exchange(InputFile& input, int folder, const std::string& leaf) {
+bool TemporaryFile::Exchange(InputFile& input, ReadLease& lease, int folder,
+                             const std::string& leaf) {
     const std::string temporary = InFolder(folder, leaf);
     const int old = input.file().handle();
-    ReadLease lease(old, input.Name());
-    input.CheckUnchanged();
-    FileLayerStep("swapping");
     if (::renameat2(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno == EINVAL || errno == ENOSYS) {
             return false;
@@ -714,14 +713,12 @@ void TemporaryFile::MoveToOwnFolder() {
 // Without a swap of names the input is replaced by a rename, which removes the old file's name:
 // first the old file is given a second name in this run's folder, where the file system has hard
 // links, so that it goes back by it where it changed in the last instant.
-void TemporaryFile::ReplaceFromOwnFolder(InputFile& input) {
+void TemporaryFile::ReplaceFromOwnFolder(InputFile& input, ReadLease& lease) {
     const int folder = folder_.handle();
     const std::string leaf = FileNameOf(input.Name()) == leaf_ ? "old" : FileNameOf(input.Name());
     const std::string kept = InFolder(folder, leaf);
     const int old = input.file().handle();
-    ReadLease lease(old, input.Name());
-    input.CheckUnchanged(); // before the link, which changes the file's change time
-    FileLayerStep("swapping");
+    // Looked at before the link, which changes the file's change time.
     const bool linked = ::linkat(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), 0) == 0;
     const auto dropKept = [&] {
         if (linked && KeyAt(kept)) {
