@@ -675,9 +675,8 @@ void TemporaryFile::TakeReplaced(InputFile& input, const std::string& replaced) 
     // The old file's name goes at once, before any signal is let through, so that a file under
     // the temporary name holds the converted text but for this instant. The file is replaced, so
     // its lock has done its work: closed first, the system frees it at once; in a group, it is
-    // closed at the group's end, which frees all of them together.
-    // In this run's own folder it is closed at once, before its name there goes, so that the
-    // folder empties (see ~TemporaryFile).
+    // closed at the group's end, which frees all of them together, but in this run's own folder
+    // at once, so that the folder empties (see ~TemporaryFile).
     if (end_ != nullptr && !folder_.Open()) {
         end_->Close(input.TakeFile());
     } else {
