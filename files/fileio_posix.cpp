@@ -375,15 +375,16 @@ TemporaryFile::TemporaryFile(const std::string& name)
         // beside the input, which nobody else may enter, so that no step acts on a name another
         // user can change; the signals remove both.
         const SignalsHeld held;
-        folder_ = MakeOwnFolder();
-        own_ = InFolder(folder_.handle(), leaf_);
-        ArmSignalCleanup(own_);
-        fd = ::openat(folder_.handle(), leaf_.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            const int err = errno;
-            RemoveOwnFolder();
-            throw SystemError(err);
+        try {
+            folder_ = MakeOwnFolder();
+            own_ = InFolder(folder_.handle(), leaf_);
+            ArmSignalCleanup(own_);
+            fd = ::openat(folder_.handle(), leaf_.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            Check(fd);
+        } catch (...) {
+            RemoveOwnFolder(); // no destructor runs for what is not made
+            throw;
         }
     }
     Check(fd);
@@ -751,21 +752,21 @@ File TemporaryFile::MakeOwnFolder() {
     if (::mkdtemp(made.data()) == nullptr) {
         ThrowLastError();
     }
-    folderName_ = made;
-    ArmSignalCleanup(folderName_);
     const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        ThrowLastError();
+        const int err = errno;
+        ::rmdir(made.c_str());
+        throw SystemError(err);
     }
     File folder(fd, true);
     // Another user may have put a folder of his own under the name just made: his stays.
     const FileState state = folder.State();
     if (state.owner != ::geteuid() || (state.mode & 077) != 0) {
-        DisarmSignalCleanup(folderName_);
-        folderName_.clear();
         throw InUseError(made + " is not the folder this conversion made");
     }
     folderKey_ = state.key;
+    folderName_ = made;
+    ArmSignalCleanup(folderName_);
     return folder;
 }
 
