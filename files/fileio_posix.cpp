@@ -759,9 +759,13 @@ File TemporaryFile::MakeOwnFolder() {
         throw SystemError(err);
     }
     File folder(fd, true);
-    // Another user may have put a folder of his own under the name just made: his stays.
+    // Another user may have put a folder of his own under the name just made: his stays. A
+    // folder of the owner of the folder it is in passes, as on a file system that shows one owner
+    // for all its files (vfat): that owner may rename anything in it anyway.
     const FileState state = folder.State();
-    if (state.owner != ::geteuid() || (state.mode & 077) != 0) {
+    struct stat up {};
+    if (state.owner != ::geteuid() &&
+        (::stat(FolderOf(name_).c_str(), &up) != 0 || up.st_uid != state.owner)) {
         throw InUseError(made + " is not the folder this conversion made");
     }
     folderKey_ = state.key;

@@ -753,12 +753,12 @@ TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
 // unnamed files and without swaps of names.
 class BindFs {
   public:
-    explicit BindFs(const TempDir& dir) : top(dir / "fuse") {
+    explicit BindFs(const TempDir& dir, const std::string& options = "") : top(dir / "fuse") {
         ::mkdir((dir / "back").c_str(), 0777);
         ::chmod((dir / "back").c_str(), 0777); // a folder anyone may write
         ::mkdir(top.c_str(), 0755);
-        const std::string mount =
-            "bindfs -o attr_timeout=0,entry_timeout=0 '" + dir / "back" + "' '" + top + "'";
+        const std::string mount = "bindfs " + options + " -o attr_timeout=0,entry_timeout=0 '" +
+                                  dir / "back" + "' '" + top + "'";
         mounted_ = ::access("/usr/bin/bindfs", X_OK) == 0 &&
                    std::system((mount + " 2>/dev/null").c_str()) == 0;
     }
@@ -823,6 +823,15 @@ TEST(Replacement, OnAFileSystemWithoutSwapsNoNameOfAnotherUserIsActedOn) {
         ConvertCatToFxi(file);
         EXPECT_EQ(ReadBytes(fuse.top + "/q.txt"), FxiSample);
         EXPECT_EQ(fuse.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+    }
+    if (RunningAsRoot()) { // one that shows one owner for all its files, as vfat does
+        const TempDir other;
+        const BindFs owned(other, "-u " + std::to_string(NobodyId));
+        ASSERT_TRUE(owned.Mounted());
+        WriteBytes(owned.top + "/p.txt", CatSample);
+        ConvertCatToFxi(owned.top + "/p.txt");
+        EXPECT_EQ(ReadBytes(owned.top + "/p.txt"), FxiSample);
+        EXPECT_EQ(owned.Names(), std::vector<std::string>{"p.txt"});
     }
 }
 
