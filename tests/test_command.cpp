@@ -341,9 +341,10 @@ TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
         const Result refused = Shell(cat2fxi + force + " " + dir / "p.txt");
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "cat2fxi: " + dir / "p.txt" +
-                                   ": line 2 holds the character U+0410, which code page 1252 "
-                                   "has no byte for; not converted (use --encoding=single-byte to "
-                                   "convert it as single-byte text).\n");
+                                   ": line 2 holds \xD0\x90 (U+0410), which is none of the "
+                                   "calculator's symbols and has no byte in code page 1252; not "
+                                   "converted (use --encoding=single-byte to convert it as "
+                                   "single-byte text).\n");
         EXPECT_EQ(ReadBytes(dir / "p.txt"), utf8);
     }
     const Result r = Shell(cat2fxi + " --code-page=1251 " + dir / "p.txt");
@@ -407,12 +408,12 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
     EXPECT_EQ(B(r.out), InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1252));
 
     const Result arrow =
-        Shell(cat2fxi + " --encoding=auto", B("A\xC2\xB7\r\nB\xE2\x86\x92\xC2\xB7\r\n"));
+        Shell(cat2fxi + " --encoding=auto", B("A\xC2\xB7\r\nB\xE2\x98\x83\xC2\xB7\r\n"));
     EXPECT_EQ(arrow.status, 1);
     EXPECT_EQ(arrow.out, "");
-    EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds the character U+2192, which code page 1252 has "
-                         "no byte for; not converted (use --encoding=single-byte to convert it as "
-                         "single-byte text).\n");
+    EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                         "calculator's symbols and has no byte in code page 1252; not converted "
+                         "(use --encoding=single-byte to convert it as single-byte text).\n");
 
     // Told first, then converted: from a file, from where it stands in it, and from a pipe, which
     // is kept in a file meanwhile. Bytes of no UTF-8 are single-byte text.
@@ -464,9 +465,10 @@ TEST(Commands, ConvertAsTheEncodingIsToldOrNamed) {
     const Result refused = Shell(cat2fxi + " " + file);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "cat2fxi: " + file +
-                               ": line 1 holds the character U+06E1, which code page 1252 has no "
-                               "byte for; not converted (use --encoding=single-byte to convert it "
-                               "as single-byte text).\n");
+                               ": line 1 holds \xDB\xA1 (U+06E1), which is none of the "
+                               "calculator's symbols and has no byte in code page 1252; not "
+                               "converted (use --encoding=single-byte to convert it as "
+                               "single-byte text).\n");
     EXPECT_EQ(ReadBytes(file), utf8);
     EXPECT_EQ(Shell(cat2fxi + " --encoding=single-byte " + file).status, 0);
     EXPECT_EQ(ReadBytes(file), Converted(Direction::CatToFxi, utf8));

@@ -160,7 +160,7 @@ TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", InEncoding(cat, TextEncoding::Utf8WithMark, page));
     WriteBytes(dir / "q.txt", InEncoding(cat, TextEncoding::Utf16Le, 1251));
-    WriteBytes(dir / "arrow.txt", B("A\xC2\xB7\r\n\xE2\x86\x92"));
+    WriteBytes(dir / "arrow.txt", B("A\xC2\xB7\r\n\xE2\x98\x83"));
     EXPECT_EQ(RunProgram(cat2fxi, {dir / "p.txt"}).status, 0);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), InEncoding(fxi, TextEncoding::Utf8WithMark, page));
     EXPECT_EQ(RunProgram(cat2fxi, {"--code-page=1251", dir / "q.txt"}).status, 0);
@@ -169,10 +169,11 @@ TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
     const Output refused = RunProgram(cat2fxi, {dir / "arrow.txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "cat2fxi: " + dir / "arrow.txt" +
-                               ": line 2 holds the character U+2192, which code page " +
+                               ": line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                               "calculator's symbols and has no byte in code page " +
                                std::to_string(page) +
-                               " has no byte for; not converted (use --encoding=single-byte to "
-                               "convert it as single-byte text).\r\n");
+                               "; not converted (use --encoding=single-byte to convert it as "
+                               "single-byte text).\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"arrow.txt", "p.txt", "q.txt"}));
 
     // The filter told to tell the encoding: from a pipe, kept in a temporary file meanwhile, and

@@ -398,11 +398,13 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
     std::filesystem::create_directory(folder);
     const std::string file = (folder / "prog.txt").string();
     const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
-    const std::string arrow = "line 2 holds the character U+2192, which code page 1252 has no "
-                              "byte for; not converted.";
+    const std::string snowman = "line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                                "calculator's symbols and has no byte in code page 1252; not "
+                                "converted.";
     const std::string either = "The file \"" + file +
-                               "\" holds the character U+06E1, which code page 1252 has no byte "
-                               "for. Convert it as single-byte text?";
+                               "\" holds \xDB\xA1 (U+06E1), which is none of the calculator's "
+                               "symbols and has no byte in code page 1252. Convert it as "
+                               "single-byte text?";
     const struct {
         std::string_view before, converted; // converted: after a Yes, if asked
         std::string question, error;        // empty: none
@@ -415,8 +417,8 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
          "A\r\n",
          "", ""},
         {"\xEF\xBB\xBF"
-         "A\xC2\xB7\r\nB\xE2\x86\x92\r\n",
-         "", "", arrow},
+         "A\xC2\xB7\r\nB\xE2\x98\x83\r\n",
+         "", "", snowman},
         {"A\xC2\xB7\r\nB\xDB\xA1\xC2\xB7\r\n", "A\xD4\r\nB\xCA\xBB\xD4\r\n", either, ""},
     };
     for (const auto& c : cases) {
@@ -622,8 +624,9 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     if (SystemCodePage() != 1252) {
         GTEST_SKIP() << "the texts here are Windows-1252's";
     }
-    const std::string unmappable = "The clipboard holds the character U+2192, which code page "
-                                   "1252 has no byte for; nothing was converted.";
+    const std::string unmappable = "The clipboard holds \xE2\x98\x83 (U+2603), which is none of "
+                                   "the calculator's symbols and has no byte in code page 1252; "
+                                   "nothing was converted.";
     const struct {
         void (TForm1::*click)();
         std::u16string before, converted;
@@ -637,7 +640,7 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
         {&TForm1::MenuItem2Click, u"2\u2021A\u00B7\r\n", u"2\u009DA\u00B7\u00B7\r\n",
          "The clipboard looks like CAT text already. Convert it anyway?", ""},
         {&TForm1::MenuItem1Click, u"", u"", "", "The clipboard holds no text."},
-        {&TForm1::MenuItem2Click, u"2\u2192A\r\n", u"", "", unmappable},
+        {&TForm1::MenuItem2Click, u"2\u2603A\r\n", u"", "", unmappable},
     };
     for (const auto& c : cases) {
         for (const bool yes : {false, true}) {

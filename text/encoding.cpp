@@ -5,6 +5,7 @@
 #include "characters_common.h"
 #include "decoder_parts.h"
 #include "encoder_pieces.h"
+#include "readable.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -138,9 +139,11 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
-    // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
-    // is single-byte text that happens to be valid UTF-8.
-    return found.mapped ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    // Code-page text saved as UTF-8 holds characters of the code page, and a text of characters
+    // of 3 bytes or more (an arrow typed with the symbols, a snowman) is too unlikely as single
+    // bytes to be taken for them. Other characters of 2 bytes are single-byte text that happens
+    // to be valid UTF-8, readable forms too: a kilo before a newline symbol, C5 B7, is y hat.
+    return found.mapped || found.longCharacter ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -155,7 +158,7 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         written.Finish();
         return;
     }
-    const CodePage& page = CodePageNumbered(codePage);
+    const CodePage& page = ReadingPage(codePage, direction);
     std::optional<Unconvertible> failure;
     {
         // Decoding, converting and encoding each on threads of their own.
@@ -174,6 +177,14 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         SkipMark(in, encoding);
         throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
                                 failure->character && encoding == TextEncoding::Utf8);
+    }
+    // A program typed with the symbols has no newline symbols, whichever kind it is typed as.
+    if (judge.Found() == Verdict::AlreadyConverted) {
+        in.Rewind();
+        SkipMark(in, encoding);
+        if (HoldsReadableForms(in, encoding, CodePageNumbered(codePage))) {
+            judge.TakeAsTyped();
+        }
     }
 }
 

@@ -78,6 +78,7 @@ Verdict TextJudge::Found() const {
         return {Verdict::DataAfterText, afterText_};
     }
     const bool marked = markedLineEnd_ || last183_; // a 183 as the text's last byte marks its end
-    const bool converted = direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked;
+    const bool converted =
+        !typed_ && (direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked);
     return {converted ? Verdict::AlreadyConverted : Verdict::ProgramText, afterText_};
 }

@@ -43,6 +43,9 @@ class TextJudge : public TextObserver {
     void Text(const std::uint8_t* bytes, std::size_t n) override;
     bool AfterText(const std::uint8_t* bytes, std::size_t n) override;
     Verdict Found() const;
+    // The text is a program typed with the symbols' readable forms: of neither kind, so that no
+    // newline symbols, or some, say nothing of it.
+    void TakeAsTyped() { typed_ = true; }
 
   private:
     Direction direction_;
@@ -52,5 +55,6 @@ class TextJudge : public TextObserver {
     bool markedLineEnd_ = false; // a CR or LF directly after 183
     bool last183_ = false;       // the previous piece ended with 183
     bool seenEnd_ = false;       // AfterText has had the end-of-text byte
+    bool typed_ = false;
     std::uint64_t afterText_ = 0;
 };

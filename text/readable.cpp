@@ -1,0 +1,182 @@
+#include "readable.h"
+
+#include "tokens.h"
+#include "utf8.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Each code's readable form, by the text that direction converts from.
+using FormTable = std::array<char32_t, 256>;
+
+constexpr FormTable Forms(bool cat) {
+    FormTable forms{};
+    for (const Token& t : Tokens) {
+        forms[static_cast<std::size_t>(cat ? t.cat : t.fxi)] = t.readable;
+    }
+    return forms;
+}
+
+constexpr FormTable CatForms = Forms(true);
+constexpr FormTable FxiForms = Forms(false);
+
+bool IsLineEnd(std::uint8_t b) {
+    return b == '\r' || b == '\n';
+}
+
+} // namespace
+
+char32_t ReadableForm(Direction direction, std::uint8_t code) {
+    return (direction == Direction::CatToFxi ? CatForms : FxiForms)[code];
+}
+
+const CodePage& ReadingPage(unsigned codePage, Direction direction) {
+    static std::mutex mutex;
+    static std::map<std::pair<unsigned, Direction>, std::unique_ptr<CodePage>> pages;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<CodePage>& page = pages[{codePage, direction}];
+    if (!page) {
+        page = std::make_unique<CodePage>(codePage);
+        for (unsigned code = 0; code < 256; ++code) {
+            if (const char32_t form = ReadableForm(direction, static_cast<std::uint8_t>(code))) {
+                page->ReadAlso(form, static_cast<std::uint8_t>(code));
+            }
+        }
+    }
+    return *page;
+}
+
+bool IsReadableForm(char32_t character, const CodePage& page) {
+    if (page.ByteOf(character)) {
+        return false;
+    }
+    for (const Token& t : Tokens) {
+        if (t.readable == character) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Read one character at a time: this is asked only of a text that the guard would otherwise
+// question.
+bool HoldsReadableForms(ByteSource& source, TextEncoding encoding, const CodePage& page) {
+    std::vector<std::uint8_t> buffer(BufferSize);
+    std::size_t kept = 0; // the start of a character that goes on in the next read
+    const bool utf16 = IsUtf16(encoding);
+    const bool little = LittleEndian(encoding);
+    for (std::size_t n; (n = source.Read(buffer.data() + kept, buffer.size() - kept)) > 0;) {
+        n += kept;
+        std::size_t i = 0;
+        while (i < n) {
+            char32_t character = 0;
+            std::size_t length = 0;
+            if (utf16) {
+                if (n - i < 2) {
+                    break;
+                }
+                character =
+                    little ? buffer[i] | (buffer[i + 1] << 8) : (buffer[i] << 8) | buffer[i + 1];
+                length = 2; // a surrogate is no readable form, nor is the unit after it
+            } else {
+                const Utf8Sequence s = Utf8SequenceAt(buffer.data() + i, n - i);
+                if (s.kind == Utf8Sequence::Incomplete) {
+                    break;
+                }
+                character = s.kind == Utf8Sequence::Complete ? s.character : 0xFFFD;
+                length = s.length;
+            }
+            if (character == EndOfText) {
+                return false;
+            }
+            if (character >= 0x80 && IsReadableForm(character, page)) {
+                return true;
+            }
+            i += length;
+        }
+        kept = n - i;
+        std::memmove(buffer.data(), buffer.data() + i, kept);
+    }
+    return false;
+}
+
+ReadableText::ReadableText(Direction direction, const CodePage& page, ByteSink& out)
+    : direction_(direction), page_(page), out_(out) {}
+
+void ReadableText::Write(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size && !ended_; ++i) {
+        Put(data[i]);
+    }
+    Flush();
+}
+
+void ReadableText::Finish() {
+    if (held183_) {
+        held183_ = false;
+        AppendUtf8(shown_, page_.CharOf(NewlineSymbol));
+        Flush();
+    }
+}
+
+void ReadableText::Flush() {
+    out_.Write(reinterpret_cast<const std::uint8_t*>(shown_.data()), shown_.size());
+    shown_.clear();
+}
+
+void ReadableText::Put(std::uint8_t byte) {
+    if (byte == EndOfText) {
+        ended_ = true;
+        return;
+    }
+    // In CAT text the newline symbol in front of a line end is left out, as converting it to FXI
+    // text drops it and converting back puts it there again.
+    if (held183_) {
+        held183_ = false;
+        if (!IsLineEnd(byte)) {
+            AppendUtf8(shown_, page_.CharOf(NewlineSymbol));
+        }
+    }
+    if (byte == NewlineSymbol && direction_ == Direction::CatToFxi) {
+        held183_ = true;
+        return;
+    }
+    const char32_t form = ReadableForm(direction_, byte);
+    const bool plain = (byte >= 0x20 && byte < 0x7F) || byte == '\t' || IsLineEnd(byte);
+    if (form != 0 && (form < 0x80 || !page_.ByteOf(form))) { // "^" reads as the power sign
+        AppendUtf8(shown_, form);
+    } else if (plain) {
+        shown_.push_back(static_cast<char>(byte));
+    } else {
+        AppendUtf8(shown_, page_.CharOf(byte));
+    }
+}
+
+std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page) {
+    struct Held : ByteSink {
+        void Write(const std::uint8_t* data, std::size_t size) override {
+            text.append(reinterpret_cast<const char*>(data), size);
+        }
+        std::string text;
+    } held;
+    ReadableText shown(direction, page, held);
+    shown.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    shown.Finish();
+    return std::move(held.text);
+}
+
+std::size_t LinesOf(std::string_view shown) {
+    std::size_t lines = shown.empty() ? 0 : 1;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const bool end = shown[i] == '\n' ||
+                         (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
+        lines += end && i + 1 < shown.size() ? 1 : 0;
+    }
+    return lines;
+}
