@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include "readable.h"
+
 namespace {
 
 // Whether the converted text of a judged text is kept: at once for program text, otherwise as ask
@@ -24,6 +26,28 @@ class InputText : public RewindableSource {
   private:
     InputFile& file_;
 };
+
+// Discards what is written.
+class NoSink : public ByteSink {
+  public:
+    void Write(const std::uint8_t*, std::size_t) override {}
+};
+
+// The look of a text read from in in encoding: its kind, as a conversion to FXI text judges it,
+// and its program shown as that kind.
+ProgramLook LookAt(RewindableSource& in, TextEncoding encoding, unsigned codePage) {
+    TextJudge judge(Direction::CatToFxi);
+    NoSink none;
+    ConvertInEncoding(Direction::CatToFxi, in, encoding, none, judge, codePage, Writing::InTurn);
+    ProgramLook look{encoding, judge.Kind(), {}, 0};
+    in.Rewind();
+    MemorySink shown;
+    ShowInEncoding(look.kind == ProgramKind::Fxi ? Direction::FxiToCat : Direction::CatToFxi, in,
+                   encoding, shown, codePage);
+    look.shown = std::move(shown.bytes);
+    look.lines = LinesOf(look.shown);
+    return look;
+}
 
 } // namespace
 
@@ -80,4 +104,31 @@ void FileConversion::PutInPlace(GroupEnd* end) {
         output_->EndWith(*end);
     }
     output_->PutInPlaceOf(input_);
+}
+
+void ShowFile(Direction direction, const std::string& file, const TextReading& reading,
+              ByteSink& out) {
+    InputFile input(file);
+    InputText text(input);
+    const TextEncoding encoding = TellEncoding(text, reading);
+    ShowInEncoding(direction, text, encoding, out, reading.codePage);
+}
+
+ProgramLook LookAtFile(const std::string& file, const TextReading& reading) {
+    InputFile input(file);
+    InputText text(input);
+    return LookAt(text, TellEncoding(text, reading), reading.codePage);
+}
+
+ProgramLook LookAtBytes(std::string_view bytes, TextEncoding encoding, unsigned codePage) {
+    MemorySource in(bytes);
+    return LookAt(in, encoding, codePage);
+}
+
+std::string ShowBytes(Direction direction, std::string_view bytes, TextEncoding encoding,
+                      unsigned codePage) {
+    MemorySource in(bytes);
+    MemorySink shown;
+    ShowInEncoding(direction, in, encoding, shown, codePage);
+    return std::move(shown.bytes);
 }

@@ -153,11 +153,15 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("\xC5\x8B\xDB\xA1\r\n"), Single},  // none either
         {B("\"A\"?\xE2\x86\x92"
            "A\n"),
-         Utf8},                                      // typed with an arrow: 3 bytes
-        {B("5\xC5\xB7\r\n"), Single},                // kilo before a newline symbol: y hat
-        {B("Disp 1\r\n"), Single},                   // ASCII alone, in the C locale
-        {B("\xE2\x86\x92\r\n\xFF"), Single},         // no byte for the arrow, but no UTF-8 either
-        {ascii + B("\xC2\xB7"), Utf8},               // found late
+         Utf8},                       // typed with an arrow: 3 bytes
+        {B("2\xCF\x80R\n"), Utf8},    // typed with pi: a readable form of 2 bytes
+        {B("5\xC5\xB7\r\n"), Single}, // kilo before a newline symbol: no form
+        {B("r\xCA\x99"
+           "1\r\n"),
+         Single},                            // FXI statistics r and subtraction: no form either
+        {B("Disp 1\r\n"), Single},           // ASCII alone, in the C locale
+        {B("\xE2\x86\x92\r\n\xFF"), Single}, // no byte for the arrow, but no UTF-8 either
+        {ascii + B("\xC2\xB7"), Utf8},       // found late
         {Repeated(B("A\xC2\xB7"), 100'000), Utf8},   // buffers end within characters
         {B("\xC2\xB7") + ascii + B("\xFF"), Single}, // found not to be late
         {B("\xEF\xBB\xBF"), TextEncoding::Utf8WithMark},

@@ -131,7 +131,9 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
             return in.ReadAt(offset, buffer, size);
         },
-        [&reading] { return CodePageNumbered(reading.codePage).ByteTable(); });
+        // Either direction's reading knows the same characters: the code page's and the readable
+        // forms.
+        [&reading] { return ReadingPage(reading.codePage, Direction::CatToFxi).ByteTable(); });
     in.Rewind();
     if (!found.valid) {
         return TextEncoding::SingleByte;
@@ -139,10 +141,11 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
-    // Code-page text saved as UTF-8 holds characters of the code page, and a text of characters
-    // of 3 bytes or more (an arrow typed with the symbols, a snowman) is too unlikely as single
-    // bytes to be taken for them. Other characters of 2 bytes are single-byte text that happens
-    // to be valid UTF-8, readable forms too: a kilo before a newline symbol, C5 B7, is y hat.
+    // Code-page text saved as UTF-8 holds characters of the code page, a program typed or shown
+    // with the symbols their readable forms (none of 2 bytes is two symbols' codes that stand
+    // together in a program, such as kilo and the newline symbol, C5 B7), and a text of
+    // characters of 3 bytes or more (a snowman) is too unlikely as single bytes to be taken for
+    // them. Other characters of 2 bytes are single-byte text that happens to be valid UTF-8.
     return found.mapped || found.longCharacter ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
@@ -173,10 +176,7 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         }
     }
     if (failure) {
-        in.Rewind();
-        SkipMark(in, encoding);
-        throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
-                                failure->character && encoding == TextEncoding::Utf8);
+        RaiseUnconvertible(in, encoding, *failure);
     }
     // A program typed with the symbols has no newline symbols, whichever kind it is typed as.
     if (judge.Found() == Verdict::AlreadyConverted) {
@@ -186,6 +186,13 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
             judge.TakeAsTyped();
         }
     }
+}
+
+void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding, const Unconvertible& failure) {
+    in.Rewind();
+    SkipMark(in, encoding);
+    throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.what,
+                            failure.character && encoding == TextEncoding::Utf8);
 }
 
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,

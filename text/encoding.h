@@ -63,7 +63,8 @@ class UnconvertibleText : public std::runtime_error {
 
 // The encoding of in: as reading names it, by its byte-order mark, or, without one, by all of it.
 // Without a mark, a text that is UTF-8 to its end and holds a character of 3 bytes or more, or one
-// of 2 bytes that the code page has a byte for, is UTF-8; a text of ASCII alone is as
+// of 2 bytes that the code page has a byte for or that is a readable form, is UTF-8; a text of
+// ASCII alone is as
 // reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
@@ -77,6 +78,12 @@ enum class Writing { InTurn, Aside };
 // written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
                        ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing);
+
+struct Unconvertible;
+// Raises the UnconvertibleText of where the text of in, in encoding, could not be read, with the
+// line it stands on.
+[[noreturn]] void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding,
+                                     const Unconvertible& failure);
 
 // Both, one after the other; returns the encoding.
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,

@@ -1,5 +1,8 @@
 #include "readable.h"
 
+#include "characters_common.h"
+#include "decoder_parts.h"
+#include "encoding.h"
 #include "tokens.h"
 #include "utf8.h"
 
@@ -156,6 +159,32 @@ void ReadableText::Put(std::uint8_t byte) {
     } else {
         AppendUtf8(shown_, page_.CharOf(byte));
     }
+}
+
+void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding, ByteSink& out,
+                    unsigned codePage) {
+    const CodePage page(codePage);
+    ReadableText shown(direction, page, out);
+    std::vector<std::uint8_t> buffer(BufferSize);
+    const auto copy = [&](ByteSource& source) {
+        for (std::size_t n; (n = source.Read(buffer.data(), buffer.size())) > 0;) {
+            shown.Write(buffer.data(), n);
+        }
+    };
+    if (encoding == TextEncoding::SingleByte) {
+        copy(in);
+    } else {
+        std::optional<Unconvertible> failure;
+        {
+            CharactersInParts characters(in, encoding, ReadingPage(codePage, direction));
+            copy(characters);
+            failure = characters.Failure();
+        }
+        if (failure) {
+            RaiseUnconvertible(in, encoding, *failure);
+        }
+    }
+    shown.Finish();
 }
 
 std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page) {

@@ -54,6 +54,12 @@ class ReadableText final : public ByteSink {
     std::string shown_;
 };
 
+// Shows the program of in, read from its start in encoding as the text that direction converts
+// from, as ReadableText does, into out; the characters of a text of characters as converting reads
+// them. Raises UnconvertibleText, having written part of it.
+void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding, ByteSink& out,
+                    unsigned codePage);
+
 // The program held in bytes, as ReadableText shows it.
 std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page);
 
