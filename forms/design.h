@@ -32,6 +32,7 @@ enum class ControlKind {
 // Where a control sits when its parent changes size.
 enum class Align {
     None,   // at its design place and size
+    Top,    // along the parent's top edge, the parent's full width, its design height
     Bottom, // along the parent's bottom edge, the parent's full width, its design height
     Client, // the room the other controls leave
 };

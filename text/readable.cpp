@@ -200,6 +200,24 @@ std::string ReadableOf(Direction direction, std::string_view bytes, const CodePa
     return std::move(held.text);
 }
 
+std::u16string Utf16Of(std::string_view utf8) {
+    std::u16string text;
+    text.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Sequence s = Utf8SequenceAt(p + i, utf8.size() - i);
+        const char32_t c = s.kind == Utf8Sequence::Complete ? s.character : 0xFFFD;
+        if (c < 0x10000) {
+            text.push_back(static_cast<char16_t>(c));
+        } else {
+            text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        i += s.kind == Utf8Sequence::Complete ? s.length : 1;
+    }
+    return text;
+}
+
 std::size_t LinesOf(std::string_view shown) {
     std::size_t lines = shown.empty() ? 0 : 1;
     for (std::size_t i = 0; i < shown.size(); ++i) {

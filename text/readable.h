@@ -63,6 +63,9 @@ void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding enco
 // The program held in bytes, as ReadableText shows it.
 std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page);
 
+// UTF-8 text as UTF-16, as a clipboard holds it; bytes of no character each as U+FFFD.
+std::u16string Utf16Of(std::string_view utf8);
+
 // How many lines a program shown so has: 1 plus its line ends, a CR LF counting as one, and none
 // for the end of its last line.
 std::size_t LinesOf(std::string_view shown);

@@ -4,23 +4,6 @@
 #include "infoform.h"
 #include "utf16.h"
 
-namespace {
-
-// A text box ends its lines with CR LF.
-std::wstring WithLineEnds(const std::string& text) {
-    std::string crlf;
-    crlf.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return Widen(crlf);
-}
-
-} // namespace
-
 // Owned by the main window, which is made first: in front of it, and without a taskbar button of
 // its own.
 InfoWindow::InfoWindow(TInfoForm& form)

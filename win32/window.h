@@ -17,6 +17,8 @@
 
 // The text of a window or control, as UTF-8.
 std::string TextOf(HWND window);
+// Text whose lines end with "\n" as a text box takes it: UTF-16, its lines ended by CR LF.
+std::wstring WithLineEnds(const std::string& text);
 
 // Moves window to the middle of over, within the work area of over's screen; no over, no move.
 void CentreOver(HWND window, HWND over);
