@@ -261,8 +261,8 @@ class GroupedConversion {
         seen_.Add(pending.key, {file, false});
         try {
             pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
-            const Verdict verdict = pending.conversion->Found();
-            if (verdict != Verdict::ProgramText && !force_) {
+            const Verdict verdict = force_ ? Verdict{} : pending.conversion->Found();
+            if (verdict != Verdict::ProgramText) {
                 pending.failure = Describe(verdict, direction_) +
                                   "; not converted (use --force to convert anyway).";
                 pending.conversion.reset();

@@ -39,6 +39,7 @@ ProgramLook LookAt(RewindableSource& in, TextEncoding encoding, unsigned codePag
     TextJudge judge(Direction::CatToFxi);
     NoSink none;
     ConvertInEncoding(Direction::CatToFxi, in, encoding, none, judge, codePage, Writing::InTurn);
+    JudgeTyped(judge, in, encoding, codePage);
     ProgramLook look{encoding, judge.Kind(), {}, 0};
     in.Rewind();
     MemorySink shown;
@@ -79,6 +80,7 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
     MemorySink out;
     TextJudge judge(direction);
     ConvertInEncoding(direction, in, encoding, out, judge, codePage, Writing::InTurn);
+    JudgeTyped(judge, in, encoding, codePage);
     if (!Kept(judge.Found(), ask)) {
         return std::nullopt;
     }
@@ -87,9 +89,10 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
 
 FileConversion::FileConversion(Direction direction, const std::string& loadfilename,
                                const TextReading& reading)
-    : input_(loadfilename), judge_(direction) {
+    : input_(loadfilename), judge_(direction), codePage_(reading.codePage) {
     InputText text(input_);
-    const TextEncoding encoding = TellEncoding(text, reading);
+    encoding_ = TellEncoding(text, reading);
+    const TextEncoding encoding = encoding_;
     // Read for the last time now: the check above would have read again what it let go of.
     input_.LetGoBehind();
     output_.emplace(input_.Name() + "contmp");
@@ -97,6 +100,15 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
                       Writing::Aside);
     input_.ReadThrough();
     output_->StartStoring();
+}
+
+Verdict FileConversion::Found() {
+    if (!typedJudged_) {
+        typedJudged_ = true;
+        InputText text(input_);
+        JudgeTyped(judge_, text, encoding_, codePage_);
+    }
+    return judge_.Found();
 }
 
 void FileConversion::PutInPlace(GroupEnd* end) {

@@ -66,7 +66,9 @@ class FileConversion {
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
-    Verdict Found() const { return judge_.Found(); }
+    // What the text looks like; a program typed with the symbols is told from the rest only here,
+    // as that reads the file again.
+    Verdict Found();
     // The size of the file as it was opened.
     std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
@@ -81,4 +83,7 @@ class FileConversion {
     InputFile input_;
     std::optional<TemporaryFile> output_; // made once the encoding is settled
     TextJudge judge_;
+    unsigned codePage_;
+    TextEncoding encoding_ = TextEncoding::SingleByte;
+    bool typedJudged_ = false;
 };

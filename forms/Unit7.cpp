@@ -35,18 +35,11 @@ const FormDesign Form7Design = [] {
                       .font = WindowFont};
     const int width = design.ClientWidth();
     const int height = design.ClientHeight();
-    const int panelHeight = 41;
+    const int panelHeight = BottomPanel(width, height).height;
     const int lineHeight = 24;
     // In the order of TForm7's refs.
     design.controls = {
-        {.kind = ControlKind::Panel,
-         .name = "Panel1",
-         .left = 0,
-         .top = height - panelHeight,
-         .width = width,
-         .height = panelHeight,
-         .tabOrder = 0,
-         .align = Align::Bottom},
+        BottomPanel(width, height),
         PanelButton("Button1", "CAT text -> FXI text", 8, 150, 0),
         PanelButton("Button2", "FXI text -> CAT text", 166, 150, 1),
         PanelButton("Button3", "&Copy", 332, 75, 2),

@@ -74,3 +74,7 @@ struct FormDesign {
     }
     const ControlDesign& Control(std::size_t index, ControlKind kind) const;
 };
+
+// The panel Panel1 along the bottom of a window whose inside is designed as clientWidth x
+// clientHeight, 41 high, first in tab order, which holds the window's buttons.
+ControlDesign BottomPanel(int clientWidth, int clientHeight);

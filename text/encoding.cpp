@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -77,15 +75,6 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
         at += n;
     }
     return lines.Line();
-}
-
-// The code page of that number, made once for all the texts of a run: making it asks the system
-// for the character of each byte.
-const CodePage& CodePageNumbered(unsigned number) {
-    static std::mutex mutex;
-    static std::map<unsigned, CodePage> pages;
-    const std::lock_guard lock(mutex);
-    return pages.try_emplace(number, number).first->second;
 }
 
 } // namespace
@@ -177,14 +166,6 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
     }
     if (failure) {
         RaiseUnconvertible(in, encoding, *failure);
-    }
-    // A program typed with the symbols has no newline symbols, whichever kind it is typed as.
-    if (judge.Found() == Verdict::AlreadyConverted) {
-        in.Rewind();
-        SkipMark(in, encoding);
-        if (HoldsReadableForms(in, encoding, CodePageNumbered(codePage))) {
-            judge.TakeAsTyped();
-        }
     }
 }
 

@@ -74,8 +74,7 @@ enum class Writing { InTurn, Aside };
 
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
 // code page's bytes, each readable form read as the code of its symbol in the text converted from
-// (readable.h), and takes a text that holds any for neither kind. Raises UnconvertibleText, having
-// written part of the converted text.
+// (readable.h). Raises UnconvertibleText, having written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
                        ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing);
 

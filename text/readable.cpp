@@ -68,46 +68,68 @@ bool IsReadableForm(char32_t character, const CodePage& page) {
     return false;
 }
 
-// Read one character at a time: this is asked only of a text that the guard would otherwise
-// question.
+// Asked only of a text that the guard would otherwise question: ASCII a word at a time, each
+// other character looked up in the two tables.
 bool HoldsReadableForms(ByteSource& source, TextEncoding encoding, const CodePage& page) {
+    const std::int16_t* own = page.ByteTable();
+    const std::int16_t* read = ReadingPage(page.Number(), Direction::CatToFxi).ByteTable();
+    const auto readable = [&](char32_t c) { return c < 0x10000 && read[c] >= 0 && own[c] < 0; };
     std::vector<std::uint8_t> buffer(BufferSize);
     std::size_t kept = 0; // the start of a character that goes on in the next read
     const bool utf16 = IsUtf16(encoding);
     const bool little = LittleEndian(encoding);
     for (std::size_t n; (n = source.Read(buffer.data() + kept, buffer.size() - kept)) > 0;) {
         n += kept;
+        const std::uint8_t* p = buffer.data();
         std::size_t i = 0;
-        while (i < n) {
-            char32_t character = 0;
-            std::size_t length = 0;
-            if (utf16) {
-                if (n - i < 2) {
-                    break;
+        if (utf16) { // a surrogate is no readable form, nor is the unit after it
+            for (; i + 2 <= n; i += 2) {
+                const char32_t unit = little ? p[i] | (p[i + 1] << 8) : (p[i] << 8) | p[i + 1];
+                if (unit == EndOfText) {
+                    return false;
                 }
-                character =
-                    little ? buffer[i] | (buffer[i + 1] << 8) : (buffer[i] << 8) | buffer[i + 1];
-                length = 2; // a surrogate is no readable form, nor is the unit after it
-            } else {
-                const Utf8Sequence s = Utf8SequenceAt(buffer.data() + i, n - i);
-                if (s.kind == Utf8Sequence::Incomplete) {
-                    break;
+                if (readable(unit)) {
+                    return true;
                 }
-                character = s.kind == Utf8Sequence::Complete ? s.character : 0xFFFD;
-                length = s.length;
             }
-            if (character == EndOfText) {
+        }
+        while (!utf16 && i < n) {
+            std::uint64_t word;
+            if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080) == 0)) {
+                if (std::memchr(p + i, EndOfText, 8) != nullptr) {
+                    return false;
+                }
+                i += 8;
+                continue;
+            }
+            const Utf8Sequence s = Utf8SequenceAt(p + i, n - i);
+            if (s.kind == Utf8Sequence::Incomplete) {
+                break;
+            }
+            if (s.kind == Utf8Sequence::Complete && s.character == EndOfText) {
                 return false;
             }
-            if (character >= 0x80 && IsReadableForm(character, page)) {
+            if (s.kind == Utf8Sequence::Complete && readable(s.character)) {
                 return true;
             }
-            i += length;
+            i += s.length;
         }
         kept = n - i;
-        std::memmove(buffer.data(), buffer.data() + i, kept);
+        std::memmove(buffer.data(), p + i, kept);
     }
     return false;
+}
+
+void JudgeTyped(TextJudge& judge, RewindableSource& in, TextEncoding encoding, unsigned codePage) {
+    if (encoding == TextEncoding::SingleByte || judge.Found() != Verdict::AlreadyConverted) {
+        return;
+    }
+    in.Rewind();
+    std::array<std::uint8_t, 3> mark{};
+    ReadFull(in, mark.data(), MarkLength(encoding));
+    if (HoldsReadableForms(in, encoding, CodePage(codePage))) {
+        judge.TakeAsTyped();
+    }
 }
 
 ReadableText::ReadableText(Direction direction, const CodePage& page, ByteSink& out)

@@ -4,6 +4,7 @@
 
 #include "characters.h"
 #include "codepage.h"
+#include "guard.h"
 #include "translate.h"
 
 #include <cstddef>
@@ -27,6 +28,12 @@ bool IsReadableForm(char32_t character, const CodePage& page);
 // U+001A, holds a readable form that the code page has no byte for: a program typed with the
 // symbols, which is text of neither kind.
 bool HoldsReadableForms(ByteSource& source, TextEncoding encoding, const CodePage& page);
+
+// Where judge would question the text of in, converted in encoding, and it is a program typed with
+// the symbols, tells judge so: a typed program has no newline symbols, whichever kind it is typed
+// as. Reads the text again from its start; asked only where the question matters, as it takes a
+// pass over the text.
+void JudgeTyped(TextJudge& judge, RewindableSource& in, TextEncoding encoding, unsigned codePage);
 
 // A program of the text that direction converts from, given as its bytes (the code page's), shown
 // as UTF-8 with the readable forms of its symbols: printable ASCII, tab and line ends as they are,

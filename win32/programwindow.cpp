@@ -6,7 +6,7 @@
 // Owned by the main window, which is made first: in front of it, and without a taskbar button of
 // its own.
 ProgramWindow::ProgramWindow(TForm7& form)
-    : FormWindow(form.Design, Application->MainForm()->Handle()), Form(form),
+    : HiddenOnClose(form.Design, Application->MainForm()->Handle()), Form(form),
       Panel1(Control(TForm7::Panel1)), Button1(Control(TForm7::Button1)),
       Button2(Control(TForm7::Button2)), Button3(Control(TForm7::Button3)),
       Button4(Control(TForm7::Button4)), Memo1(Control(TForm7::Memo1)),
@@ -18,21 +18,4 @@ void ProgramWindow::OnClick(std::size_t control) {
             Application->Run([this, handler = event.handler] { (Form.*handler)(); });
         }
     }
-}
-
-LRESULT ProgramWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        Hide();
-        return 0;
-    case WM_COMMAND: // Escape
-        if (LOWORD(wParam) == IDCANCEL) {
-            Hide();
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return FormWindow::OnMessage(message, wParam, lParam);
 }

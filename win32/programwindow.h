@@ -6,7 +6,7 @@
 
 class TForm7;
 
-class ProgramWindow : public FormWindow {
+class ProgramWindow : public HiddenOnClose {
   public:
     explicit ProgramWindow(TForm7& form);
 
@@ -16,6 +16,5 @@ class ProgramWindow : public FormWindow {
     HWND Memo1, Memo2;
 
   protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnClick(std::size_t control) override;
 };

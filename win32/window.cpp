@@ -353,3 +353,20 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_.get(), message, wParam, lParam);
 }
+
+LRESULT HiddenOnClose::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Hide();
+        return 0;
+    case WM_COMMAND: // Escape
+        if (LOWORD(wParam) == IDCANCEL) {
+            Hide();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return FormWindow::OnMessage(message, wParam, lParam);
+}

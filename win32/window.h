@@ -85,3 +85,12 @@ class FormWindow {
     // constructor fails half way.
     Owned window_;
 };
+
+// A window that closing (its close box, Alt+F4, Escape) hides rather than destroys.
+class HiddenOnClose : public FormWindow {
+  public:
+    using FormWindow::FormWindow;
+
+  protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
