@@ -150,6 +150,21 @@ TEST(Commands, OptionsAndUsageErrors) {
     EXPECT_NE(bad.err.find("unrecognized option '--frobnicate'"), std::string::npos);
 }
 
+// A program shown with its symbols goes to standard output as UTF-8, as the console shows it while
+// the command runs, and the file stays as it was.
+TEST(Commands, ShowAProgramAsUtf8AndLeaveTheFile) {
+    const TempDir dir;
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10});
+    WriteBytes(dir / "p.txt", cat);
+    const Output shown = RunProgram(cat2fxi, {"--show", dir / "p.txt"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, B("2\u2192A\r\n\u221A2\r\n"));
+    const Output filtered = RunProgram(fxi2cat, {"--show"}, Converted(Direction::CatToFxi, cat));
+    EXPECT_EQ(filtered.out, B("2\u2192A\r\n\u221A2\r\n"));
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), cat);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 // The characters of a UTF-8 or UTF-16 file stand for the bytes of the system's ANSI code page, or
 // of the one given.
 TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {

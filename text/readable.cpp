@@ -56,18 +56,6 @@ const CodePage& ReadingPage(unsigned codePage, Direction direction) {
     return *page;
 }
 
-bool IsReadableForm(char32_t character, const CodePage& page) {
-    if (page.ByteOf(character)) {
-        return false;
-    }
-    for (const Token& t : Tokens) {
-        if (t.readable == character) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Asked only of a text that the guard would otherwise question: ASCII a word at a time, each
 // other character looked up in the two tables.
 bool HoldsReadableForms(ByteSource& source, TextEncoding encoding, const CodePage& page) {
@@ -207,19 +195,6 @@ void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding enco
         }
     }
     shown.Finish();
-}
-
-std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page) {
-    struct Held : ByteSink {
-        void Write(const std::uint8_t* data, std::size_t size) override {
-            text.append(reinterpret_cast<const char*>(data), size);
-        }
-        std::string text;
-    } held;
-    ReadableText shown(direction, page, held);
-    shown.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    shown.Finish();
-    return std::move(held.text);
 }
 
 std::u16string Utf16Of(std::string_view utf8) {

@@ -21,9 +21,6 @@ char32_t ReadableForm(Direction direction, std::uint8_t code);
 // symbol in the text converted from. Made once for each code page and direction.
 const CodePage& ReadingPage(unsigned codePage, Direction direction);
 
-// Whether the character is a readable form that the code page has no byte for.
-bool IsReadableForm(char32_t character, const CodePage& page);
-
 // Whether the text of source, characters in encoding from just after its byte-order mark up to
 // U+001A, holds a readable form that the code page has no byte for: a program typed with the
 // symbols, which is text of neither kind.
@@ -66,9 +63,6 @@ class ReadableText final : public ByteSink {
 // them. Raises UnconvertibleText, having written part of it.
 void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding, ByteSink& out,
                     unsigned codePage);
-
-// The program held in bytes, as ReadableText shows it.
-std::string ReadableOf(Direction direction, std::string_view bytes, const CodePage& page);
 
 // UTF-8 text as UTF-16, as a clipboard holds it; bytes of no character each as U+FFFD.
 std::u16string Utf16Of(std::string_view utf8);
