@@ -5,7 +5,6 @@
 #include "encoded_text.h"
 #include "encoding.h"
 #include "encoding_x86.h"
-#include "handoff.h"
 #include "streams.h"
 #include "support.h"
 #include "utf8.h"
@@ -750,34 +749,3 @@ TEST(Encodings, ANamedEncodingIsTakenAsNamed) {
 }
 
 } // namespace
-
-// Two threads handing a turn to each other, told at once (while the other still watches) and at
-// times only after it has gone to sleep: every change reaches its waiter, none is lost.
-TEST(Handoffs, EveryTurnReachesTheThreadThatWaitsForIt) {
-    constexpr int Turns = 4000;
-    std::mutex mutex;
-    Handoff handoff;
-    int turn = 0;
-    const auto play = [&](int parity, bool pausing) {
-        for (int i = 0; i < Turns; ++i) {
-            if (pausing && i % 400 == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            }
-            std::unique_lock lock(mutex);
-            handoff.Wait(lock, [&] { return turn % 2 == parity; });
-            ++turn;
-            handoff.TellOne();
-        }
-    };
-    auto other = std::async(std::launch::async, play, 1, false);
-    auto first = std::async(std::launch::async, play, 0, true);
-    // A turn lost would leave both waiting for ever: the run ends as failed instead.
-    for (const std::future<void>* player : {&first, &other}) {
-        if (player->wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            ADD_FAILURE() << "a turn was lost after " << turn << " turns";
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
-    }
-    EXPECT_EQ(turn, 2 * Turns);
-}

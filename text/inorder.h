@@ -51,6 +51,9 @@ class InOrder {
     // No more parts: waits until all those handed have been taken.
     void Finish();
 
+    // No more parts wanted: the threads end after the parts they are doing.
+    void Stop();
+
     // How many threads do the work, and whether one takes the parts: for the tests.
     std::size_t Threads() const { return workers_.size(); }
     bool Taking() const { return taker_.joinable(); }
@@ -63,7 +66,6 @@ class InOrder {
     void Do(std::size_t i);
     // Under the lock: the error to raise, once, and the threads stopped.
     void Fail(std::exception_ptr error);
-    void Stop();
 
     const Step work_;
     const Step take_;

@@ -1,5 +1,6 @@
 #include "utf8.h"
 
+#include "inorder.h"
 #include "processors.h"
 #include "translate.h"
 #include "translate_x86.h"
@@ -8,11 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if VARNEL_VECTOR_LOOPS
@@ -336,43 +333,26 @@ Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
     if (!found.valid || parts == 1) {
         return found;
     }
-    std::mutex mutex;
-    std::exception_ptr error;
-    std::atomic<std::size_t> next{1};
-    const auto work = [&] {
-        try {
-            for (std::size_t i; !stop && (i = next++) < parts;) {
-                const Utf8Findings part = CheckPart(starts[i], starts[i + 1], read, byteOf, stop);
-                const std::lock_guard lock(mutex);
-                found.valid = found.valid && part.valid;
-                found.multibyte = found.multibyte || part.multibyte;
-                found.mapped = found.mapped || part.mapped;
-                stop = stop || !part.valid;
-            }
-        } catch (...) {
-            const std::lock_guard lock(mutex);
-            error = error ? error : std::current_exception();
-            stop = true;
-        }
-    };
     // As many threads as there are parts or processors, up to a few: reading the text from memory
-    // soon keeps more from going faster.
+    // soon keeps more from going faster. The parts after the first, each found in its slot.
     constexpr std::size_t MostThreads = 8;
     const std::size_t threads =
         std::min({parts - 1, MostThreads, std::size_t{AvailableProcessors()}});
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) {
-            helpers.emplace_back(work);
+    std::vector<Utf8Findings> slots(2 * threads);
+    InOrder checks({parts - 1, threads, slots.size(), [&](std::size_t i) {
+                        Utf8Findings& part = slots[i % slots.size()];
+                        part = CheckPart(starts[i + 1], starts[i + 2], read, byteOf, stop);
+                        // The text is not UTF-8: the parts still being checked need not be.
+                        stop = stop || !part.valid;
+                    }});
+    while (const std::optional<std::size_t> i = checks.Next()) {
+        const Utf8Findings& part = slots[*i % slots.size()];
+        found.valid = part.valid;
+        found.multibyte = found.multibyte || part.multibyte;
+        found.mapped = found.mapped || part.mapped;
+        if (!found.valid) {
+            break;
         }
-    } catch (const std::system_error&) { // no more threads: fewer do the work
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (error) {
-        std::rethrow_exception(error);
     }
     return found;
 }
