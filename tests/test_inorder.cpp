@@ -92,7 +92,8 @@ TEST(InOrder, HandedPartsAreTakenInTheirOrderOnAThreadOfTheirOwn) {
                     };
                 }
                 InOrder engine({InOrder::Handed, threads, Window, work, [&](std::size_t i) {
-                                    Dawdle(i, 7);
+                                    // The last ones slowly, so that the end waits for them.
+                                    Dawdle(i, i + Window >= Parts ? 1 : 7);
                                     taken.push_back(slots[i % Window]);
                                 }});
                 for (std::size_t i = 0; i < Parts; ++i) {

@@ -21,8 +21,9 @@
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page);
-    // Bytes as they are, written while the next piece is gathered: all the thread needs, held in
-    // as little memory as that.
+    // Bytes as they are, written while the next pieces are gathered: 2 MiB of them under way, so
+    // that the converting thread, faster than the writing one, is woken once for several pieces
+    // written rather than once for each.
     explicit CharactersOut(ByteSink& out);
 
     void Write(const std::uint8_t* data, std::size_t size) override;

@@ -10,8 +10,9 @@ InOrder::InOrder(Plan plan)
     : work_(std::move(plan.work)), take_(std::move(plan.take)),
       window_(std::max<std::size_t>(1, plan.parts == Handed ? plan.window
                                                             : std::min(plan.window, plan.parts))),
-      count_(plan.parts), handed_(plan.parts == Handed ? 0 : plan.parts), done_(window_, 0),
-      failed_(window_) {
+      lowWater_(std::max<std::size_t>(1, window_ / 2)), counted_(plan.parts != Handed),
+      workersLowWater_(counted_ ? lowWater_ : 1), count_(plan.parts),
+      handed_(plan.parts == Handed ? 0 : plan.parts), done_(window_, 0), failed_(window_) {
     // A single part is done where it is taken: nothing to gain from a thread.
     const std::size_t threads = plan.parts == Handed ? plan.threads
                                 : plan.parts > 1     ? std::min(plan.threads, plan.parts)
@@ -45,8 +46,7 @@ void InOrder::Start(std::size_t threads) {
 std::optional<std::size_t> InOrder::Next() {
     std::unique_lock lock(mutex_);
     if (taken_ > released_) {
-        ++released_;
-        claimable_.notify_one();
+        GiveBack();
     }
     if (stopped_ || taken_ == count_) {
         return std::nullopt;
@@ -71,7 +71,10 @@ std::optional<std::size_t> InOrder::Next() {
 
 std::size_t InOrder::Blank() {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return error_ || handed_ < released_ + window_; });
+    if (handed_ == released_ + window_) {
+        // Woken once several slots are free, rather than once for each.
+        WaitForRoom(lock, [&] { return released_ + window_ - handed_ >= lowWater_; });
+    }
     if (error_) {
         std::rethrow_exception(error_);
     }
@@ -102,7 +105,7 @@ void InOrder::Hand() {
     }
     take_(i);
     lock.lock();
-    ++released_;
+    GiveBack();
 }
 
 void InOrder::Finish() {
@@ -110,7 +113,7 @@ void InOrder::Finish() {
     count_ = handed_;
     claimable_.notify_all();
     arrived_.notify_all();
-    room_.wait(lock, [&] { return error_ || released_ == count_; });
+    WaitForRoom(lock, [&] { return released_ == count_; });
     if (error_) {
         std::rethrow_exception(error_);
     }
@@ -119,10 +122,13 @@ void InOrder::Finish() {
 void InOrder::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        claimable_.wait(lock, [&] {
-            return stopped_ || claimed_ == count_ ||
-                   (claimed_ < handed_ && claimed_ < released_ + window_);
-        });
+        if (!(claimed_ < handed_ && claimed_ < released_ + window_)) {
+            // Woken once several parts may begin, rather than once for each.
+            claimable_.wait(lock, [&] {
+                return stopped_ || claimed_ == count_ ||
+                       (claimed_ < handed_ && released_ + window_ - claimed_ >= workersLowWater_);
+            });
+        }
         if (stopped_ || claimed_ == count_) {
             return;
         }
@@ -157,8 +163,25 @@ void InOrder::TakeInOrder() {
             Fail(failed);
             return;
         }
-        ++released_;
+        GiveBack();
+    }
+}
+
+void InOrder::WaitForRoom(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+    while (!error_ && !ready()) {
+        roomWanted_ = true;
+        room_.wait(lock);
+    }
+}
+
+void InOrder::GiveBack() {
+    ++released_;
+    if (roomWanted_ && (released_ + window_ - handed_ >= lowWater_ || released_ == count_)) {
+        roomWanted_ = false;
         room_.notify_one();
+    }
+    if (counted_ && released_ + window_ - claimed_ >= workersLowWater_) {
+        claimable_.notify_all();
     }
 }
 

@@ -66,10 +66,20 @@ class InOrder {
     void Do(std::size_t i);
     // Under the lock: the error to raise, once, and the threads stopped.
     void Fail(std::exception_ptr error);
+    // Under the lock: sleeps until ready() holds or there is an error, told by GiveBack.
+    void WaitForRoom(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+    // Under the lock: the part taken last is given back, its slot free again.
+    void GiveBack();
 
     const Step work_;
     const Step take_;
     const std::size_t window_;
+    // The free slots that wake a caller waiting for room, and workers waiting for parts to begin:
+    // half the window, so that each is woken once for several parts. Handed parts wake workers
+    // one at a time, as they come.
+    const std::size_t lowWater_;
+    const bool counted_; // the parts known from the start, not handed
+    const std::size_t workersLowWater_;
 
     std::mutex mutex_;
     std::condition_variable claimable_; // for the workers: a part may begin, or the end
@@ -82,7 +92,8 @@ class InOrder {
     std::size_t released_ = 0;
     std::vector<char> done_;                 // by slot: its part is done and not taken yet
     std::vector<std::exception_ptr> failed_; // by slot: what doing its part raised
-    std::exception_ptr error_;               // to raise, and raised no more once it has been
+    std::exception_ptr error_;               // to raise
+    bool roomWanted_ = false;                // the caller sleeps until there is room
     bool stopped_ = false;
 
     std::vector<std::thread> workers_; // last: they start once all the rest is there
