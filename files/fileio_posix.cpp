@@ -1,10 +1,9 @@
 #include "fileio.h"
 
+#include "behind.h"
 #include "identity_posix.h"
 #include "inorder.h"
-#include "readbehind.h"
 #include "signals_posix.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <array>
