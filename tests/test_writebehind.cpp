@@ -1,6 +1,7 @@
 // Large files, whose converted text the disk stores while it is being written: past the size
 // where the background syncing starts, the whole text still arrives, and a failure still fails
 // the conversion and leaves the file.
+#include "behind.h"
 #include "conversion_checks.h"
 #include "convert.h"
 #include "encoded_text.h"
@@ -103,6 +104,19 @@ TEST(LargeFiles, AWriteFailingAfterTheSyncingStartedIsADiskFullErrorAndLeavesThe
     EXPECT_EQ(code, 101);
     EXPECT_TRUE(ReadBytes(dir / "big.txt") == text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.txt"});
+}
+
+// What the background thread meets is raised where the writing ends: its calls fail on a
+// descriptor of no file, and a file under the size that is synced at the end has only them.
+TEST(LargeFiles, AFailureOfTheBackgroundStoringIsRaisedWhenTheWritingEnds) {
+    WriteBehind behind(-1);
+    behind.Written(3 * MiB);
+    try {
+        behind.Finish();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), EBADF);
+    }
 }
 
 } // namespace
