@@ -504,7 +504,7 @@ Outcome RunKind(const Kind& kind, const TempDir& dir, const std::vector<Text>& t
 
 TEST(Crash, EveryPointOfEveryKindOfConversionLeavesTheFileWhole) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
+        GTEST_SKIP() << "needs root, to make files of other users";
     }
     for (const Kind& kind : Kinds) {
         SCOPED_TRACE(kind.name);

@@ -159,6 +159,9 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("\xEF\xBB\xBF"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB\xBF\xC2\xB7"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB"), Single},
+        {B("\xEF\xBB"
+           "A\xC2\xB7\r\n"),
+         Single}, // a mark cut short, then UTF-8
         {B("\xFF\xFE"), TextEncoding::Utf16Le},
         {B("\xFE\xFF"), TextEncoding::Utf16Be},
     };
@@ -495,12 +498,13 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
         }
         return text;
     };
-    const auto utf16 = [&](std::initializer_list<std::pair<std::uint64_t, char16_t>> puts) {
-        std::u16string text = lines(2 * P);
+    const auto utf16 = [&](std::initializer_list<std::pair<std::uint64_t, char16_t>> puts,
+                           bool little = true, std::size_t units = 0) {
+        std::u16string text = lines(units == 0 ? 2 * P : units);
         for (const auto& [at, unit] : puts) {
             text[at / 2] = unit;
         }
-        return Utf16(text, true);
+        return Utf16(text, little);
     };
     const std::string notUtf8 = "holds bytes that are not UTF-8";
     const auto noByte = [](const std::string& name) {
@@ -520,6 +524,22 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
          "line " + lineOf(P / 2 - 1) + " " + noByte("U+1F600")},
         {utf16({{P - 2, u'\xD800'}}), "line " + lineOf(P / 2 - 1) + " " + noByte("U+D800")},
         {utf16({{P, u'\xDC00'}}), "line " + lineOf(P / 2) + " " + noByte("U+DC00")},
+        // The last character of the planes, across a part's end, in both orders.
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'\xDFFF'}}),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+10FFFF")},
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'\xDFFF'}}, false),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+10FFFF")},
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'a'}}, false),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+DBFF")},
+        // A high surrogate that ends the text, in its last part and at the end of a part.
+        {utf16({{P + 6, u'\xD83D'}}, true, P / 2 + 4),
+         "line " + lineOf(P / 2 + 3) + " " + noByte("U+D83D")},
+        {utf16({{P - 2, u'\xD83D'}}, false, P / 2),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+D83D")},
+        {utf8({{P - 4, B("\xF4\x8F\xBF\xBF")}}),
+         "line " + lineOf(P - 4) + " " + noByte("U+10FFFF")},
+        {utf8({{P - 2, B("\xF4\x8F\xBF\xBF")}}),
+         "line " + lineOf(P - 2) + " " + noByte("U+10FFFF")},
     };
     for (const auto& f : failures) {
         try {
