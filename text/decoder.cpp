@@ -39,7 +39,7 @@ CharacterSource::CharacterSource(ByteSource& in, TextEncoding encoding, const Co
 }
 
 std::size_t CharacterSource::Read(std::uint8_t* buffer, std::size_t size) {
-    while (!failure_) {
+    for (;;) {
         // A character is at most 4 bytes long: read on until there is a whole one or the end.
         if (end_ - at_ < 4 && !ended_) {
             std::memmove(raw_.get(), raw_.get() + at_, end_ - at_);
@@ -54,28 +54,27 @@ std::size_t CharacterSource::Read(std::uint8_t* buffer, std::size_t size) {
         if (inText_) {
             written = IsUtf16(encoding_) ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
         }
-        if (!inText_ && !failure_) {
+        if (!inText_) {
             written += Padding(buffer + written, size - written);
         }
         if (written > 0 || (ended_ && at_ == end_)) {
             return written;
         }
     }
-    return 0;
 }
 
 // Marks the character at raw_[at], which the code page has no byte for.
-void CharacterSource::NoByte(char32_t character, std::size_t at) {
-    failure_ = Unconvertible{start_ + at,
-                             "the character " + CharacterName(character) + ", which code page " +
-                                 std::to_string(page_.Number()) + " has no byte for",
-                             true};
+void CharacterSource::NoByte(char32_t character, std::size_t at) const {
+    throw Unconvertible(start_ + at,
+                        "the character " + CharacterName(character) + ", which code page " +
+                            std::to_string(page_.Number()) + " has no byte for",
+                        true);
 }
 
-void CharacterSource::NotCharacters(std::size_t at) {
-    failure_ = Unconvertible{
+void CharacterSource::NotCharacters(std::size_t at) const {
+    throw Unconvertible(
         start_ + at, IsUtf16(encoding_) ? "bytes that are not UTF-16" : "bytes that are not UTF-8",
-        false};
+        false);
 }
 
 // The byte for the character of 2 or 3 bytes at p, if it is valid UTF-8 in the Basic
@@ -165,8 +164,7 @@ void CharacterSource::FastWindows(const std::uint8_t* p, std::size_t& i, std::si
 }
 
 // One character by the strict rules, with n bytes there to read; false, with nothing taken,
-// for the first bytes of a character whose rest is still to be read, and where the text
-// cannot be converted.
+// for the first bytes of a character whose rest is still to be read.
 bool CharacterSource::CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n,
                                   std::uint8_t*& o) {
     const Utf8Sequence s = Utf8SequenceAt(p + i, n - i);
@@ -175,12 +173,10 @@ bool CharacterSource::CarefulStep(const std::uint8_t* p, std::size_t& i, std::si
     }
     if (s.kind != Utf8Sequence::Complete) {
         NotCharacters(i);
-        return false;
     }
     const std::int16_t byte = s.character < 0x10000 ? byteOf_[s.character] : -1;
     if (byte < 0) {
         NoByte(s.character, i);
-        return false;
     }
     *o++ = static_cast<std::uint8_t>(byte);
     i += s.length;
@@ -298,14 +294,13 @@ std::size_t CharacterSource::DecodeUtf16(std::uint8_t* out, std::size_t size) {
         const std::int16_t byte = character < 0x10000 ? byteOf_[character] : -1;
         if (byte < 0) {
             NoByte(character, i);
-            break;
         }
         out[o++] = static_cast<std::uint8_t>(byte);
         inText_ = character != EndOfText;
         i += length;
     }
     at_ = i;
-    if (!failure_ && inText_ && ended_ && end_ - at_ == 1) {
+    if (inText_ && ended_ && end_ - at_ == 1) {
         NotCharacters(at_);
     }
     return o;

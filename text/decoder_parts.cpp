@@ -42,21 +42,17 @@ std::size_t CharactersInParts::Take(std::uint8_t* buffer, const std::uint8_t*& d
         if (padding_) {
             return padding_->Read(buffer, size);
         }
-        const std::optional<std::size_t> i = failure_ ? std::nullopt : engine_.Next();
+        const std::optional<std::size_t> i = engine_.Next();
         if (!i) {
             return 0;
         }
         current_ = &slots_[*i % slots_.size()];
         next_ = *i + 1;
         taken_ = 0;
-        failure_ = current_->failure;
-        const bool ended = !current_->inText && next_ < parts_;
-        if (failure_ || ended) {
-            engine_.Stop();
-        }
-        if (!failure_ && ended) {
+        if (!current_->inText && next_ < parts_) { // the rest is padding
             rest_.emplace(in_, mark_ + Start(next_), mark_ + length_);
             padding_.emplace(*rest_, encoding_, page_, false);
+            engine_.Stop();
         }
     }
     const std::size_t n = std::min(size, current_->size - taken_);
@@ -96,12 +92,13 @@ void CharactersInParts::Decode(std::size_t i) {
         part.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(Longest);
     }
     part.size = 0;
-    for (std::size_t n = 1; n > 0 && part.size < length; part.size += n) {
-        n = characters.Read(part.bytes.get() + part.size, length - part.size);
-    }
-    part.failure = characters.Failure();
-    if (part.failure) {
-        part.failure->offset += start;
+    try {
+        for (std::size_t n = 1; n > 0 && part.size < length; part.size += n) {
+            n = characters.Read(part.bytes.get() + part.size, length - part.size);
+        }
+    } catch (Unconvertible& failure) {
+        failure.offset += start; // in the whole text
+        throw;
     }
     part.inText = characters.InText();
 }

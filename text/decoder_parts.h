@@ -36,8 +36,8 @@ class PartOf final : public ByteSource {
 // A text of characters as the code page's bytes, as CharacterSource gives them, decoded in parts
 // side by side on threads of their own and handed on in order. The parts are split where
 // characters start, so that each decodes alone to the bytes that the whole text decodes to there,
-// and fails where the whole text first fails; after the part in which the text ends (U+001A), the
-// rest is padding.
+// and fails where the whole text first fails: Unconvertible is raised once the parts before have
+// been read. After the part in which the text ends (U+001A), the rest is padding.
 class CharactersInParts final : public ByteSource {
   public:
     CharactersInParts(RewindableSource& in, TextEncoding encoding, const CodePage& page);
@@ -47,14 +47,10 @@ class CharactersInParts final : public ByteSource {
     // The bytes of the part at hand, where they are.
     std::size_t Take(std::uint8_t* buffer, const std::uint8_t*& data, std::size_t size) override;
 
-    // Where the text could not be converted; none when it could.
-    const std::optional<Unconvertible>& Failure() const { return failure_; }
-
   private:
     struct Part {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
-        std::optional<Unconvertible> failure;
         bool inText = true; // no U+001A in it
     };
 
@@ -76,7 +72,6 @@ class CharactersInParts final : public ByteSource {
     const Part* current_ = nullptr; // being handed on
     std::size_t next_ = 0;          // the part after it
     std::size_t taken_ = 0;
-    std::optional<Unconvertible> failure_;
     std::optional<PartOf> rest_; // after the end of the text
     std::optional<CharacterSource> padding_;
     InOrder engine_; // last: its threads start once all the rest is there

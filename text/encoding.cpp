@@ -156,24 +156,20 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         return;
     }
     const CodePage& page = CodePageNumbered(codePage);
-    std::optional<Unconvertible> failure;
-    {
+    try {
         // Decoding, converting and encoding each on threads of their own.
         CharactersOut written(out, encoding, page);
         {
             CharactersInParts characters(in, encoding, page);
             ConvertStream(direction, characters, written, &judge);
-            failure = characters.Failure();
         }
-        if (!failure) {
-            written.Finish();
-        }
-    }
-    if (failure) {
+        written.Finish();
+    } catch (const Unconvertible& failure) {
+        // The threads have ended: the text is read again, for the line.
         in.Rewind();
         SkipMark(in, encoding);
-        throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
-                                failure->character && encoding == TextEncoding::Utf8);
+        throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.holds,
+                                failure.character && encoding == TextEncoding::Utf8);
     }
 }
 
