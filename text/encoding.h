@@ -17,9 +17,6 @@
 #include <string>
 #include <string_view>
 
-// How a text's encoding is settled: told from the text, or as named.
-enum class EncodingChoice { Auto, SingleByte, Utf8, Utf16Le, Utf16Be };
-
 // The choice of a name: "auto", "single-byte", "utf-8", "utf-16le" or "utf-16be"; none for any
 // other.
 std::optional<EncodingChoice> EncodingNamed(std::string_view name);
