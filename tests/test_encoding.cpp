@@ -4,10 +4,11 @@
 #include "convert.h"
 #include "encoded_text.h"
 #include "encoding.h"
-#include "encoding_x86.h"
+#include "steps.h"
 #include "streams.h"
 #include "support.h"
 #include "utf8.h"
+#include "utf8_plain.h"
 
 #include <gtest/gtest.h>
 
@@ -618,7 +619,7 @@ void AppendCharacter(char32_t c, Bytes& utf8, Bytes& utf16) {
 // beyond the plane, the end of the text and, now and then, bytes of no character, each in every
 // encoding, converted the same or refused the same both ways.
 TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
-    if (!UseCharacterVectors(true)) {
+    if (!CanRun(Loops::Avx512Vbmi)) {
         GTEST_SKIP() << "this processor has no vector steps for characters";
     }
     const CodePage page(1252);
@@ -640,9 +641,9 @@ TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
     };
     const auto agree = [&](const Bytes& text, EncodingChoice encoding) {
         for (const Direction direction : {Cat, Fxi}) {
-            UseCharacterVectors(true);
+            UseLoops(Loops::Avx512Vbmi);
             const Bytes quick = convert(direction, text, encoding);
-            UseCharacterVectors(false);
+            UseLoops(Loops::Plain);
             const Bytes plain = convert(direction, text, encoding);
             ASSERT_EQ(quick, plain) << ::testing::PrintToString(text);
         }
@@ -690,7 +691,7 @@ TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
             agree(*text, encoding);
         }
     }
-    UseCharacterVectors(true);
+    UseFastestLoops();
 }
 
 // The clipboard's text goes through the decoder and encoder of a UTF-16 file: the same text

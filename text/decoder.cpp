@@ -3,7 +3,7 @@
 // rules.
 #include "decoder.h"
 
-#include "encoding_x86.h"
+#include "steps.h"
 #include "tokens.h"
 #include "utf8.h"
 
@@ -195,23 +195,22 @@ std::size_t CharacterSource::DecodeUtf8(std::uint8_t* out, std::size_t size) {
     const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
     std::size_t i = at_;
     std::uint8_t* o = out;
-    const bool vectors = fast && CharacterVectors();
+    const auto decode = Steps().decodeUtf8;
+    const bool vectors = fast && decode != nullptr;
     if (fast && !vectors) {
         // Within size, so that what the windows write beyond them stays in the buffer.
         FastWindows(p, i, std::min(n, at_ + size), o);
     }
     while (i < n && static_cast<std::size_t>(o - out) < size) {
-#if VARNEL_VECTOR_LOOPS
         if (vectors) {
-            const BlockProgress done = DecodeUtf8Avx512(
-                p + i, n - i, o, size - static_cast<std::size_t>(o - out), byteOf_);
+            const BlockProgress done =
+                decode(p + i, n - i, o, size - static_cast<std::size_t>(o - out), byteOf_);
             i += done.read;
             o += done.written;
             if (i == n || static_cast<std::size_t>(o - out) == size) {
                 break;
             }
         }
-#endif
         // The last 16 bytes go one by one, where a fast step could read or write beyond.
         if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
             break;
@@ -258,21 +257,17 @@ std::size_t CharacterSource::DecodeUtf16(std::uint8_t* out, std::size_t size) {
     };
     std::size_t i = at_;
     std::size_t o = 0;
-    const bool vectors = asciiAsItself_ && CharacterVectors();
+    const auto decode = Steps().decodeUtf16;
+    const bool vectors = asciiAsItself_ && decode != nullptr;
     while (end_ - i >= 2 && o < size && inText_) {
-#if VARNEL_VECTOR_LOOPS
         if (vectors) {
-            const BlockProgress done =
-                DecodeUtf16Avx512(p + i, end_ - i, out + o, size - o, byteOf_, little);
+            const BlockProgress done = decode(p + i, end_ - i, out + o, size - o, byteOf_, little);
             i += done.read;
             o += done.written;
             if (end_ - i < 2 || o == size) {
                 break;
             }
         }
-#else
-        static_cast<void>(vectors);
-#endif
         if constexpr (std::endian::native == std::endian::little) {
             FastUnits(p, i, out, o, size);
             if (end_ - i < 2 || o == size) {
