@@ -16,8 +16,9 @@
 // The parts are numbered from 0; part i's slot, the place of its data, is i % window, and is used
 // by no other part until part i has been taken and given back. Threads that wait sleep until they
 // are told. Where threads cannot start, fewer do the work, down to none: the caller's thread then
-// does each part in its turn. Any error of a part or of taking it is raised to the caller, once,
-// where it waits next; the threads then stop.
+// does each part in its turn. An error of doing a part is raised in that part's turn: by Next, or,
+// for handed parts, where the caller waits next once they are taken up to it, as is an error of
+// taking one; the threads then stop.
 class InOrder {
   public:
     using Step = std::function<void(std::size_t part)>;
