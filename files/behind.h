@@ -77,9 +77,10 @@ class ReadBehind {
     Behind behind_;            // last: it ends first
 };
 
-// For the file being written through fd. Every 2 MiB written, the thread starts the disk writing
-// them, and once the file has grown past 16 MiB, it waits for each further 8 MiB to be on the
-// disk; the writing thread only tells it. Files under 2 MiB pay nothing.
+// For the file being written through fd. Every 2 MiB written, the disk is told to start writing
+// them: by the writing thread itself up to 16 MiB, where a thread would cost more than it saves,
+// and past that by the thread, which then also waits for each further 8 MiB to be on the disk;
+// the writing thread only tells it. Files under 2 MiB pay nothing.
 class WriteBehind {
   public:
     explicit WriteBehind(int fd);
@@ -92,13 +93,15 @@ class WriteBehind {
     void Finish();
 
   private:
+    void StartStoring(std::uint64_t from, std::uint64_t to) const;
     void Store(std::uint64_t from, std::uint64_t to); // on the thread
 
     const int fd_;
-    std::uint64_t written_ = 0; // bytes written so far
-    std::uint64_t asked_ = 0;   // of which the thread has been asked to store
-    std::uint64_t synced_ = 0;  // of which it has waited for, on the thread only
-    Behind behind_;             // last: it ends first
+    std::uint64_t written_ = 0;    // bytes written so far
+    std::uint64_t asked_ = 0;      // of which the disk has been told, or the thread asked, to store
+    std::uint64_t threadFrom_ = 0; // where the thread took over, set before it started
+    std::uint64_t synced_ = 0;     // of which it has waited for, on the thread only
+    Behind behind_;                // last: it ends first
 };
 #else
 // Elsewhere the pages go when the file is closed, and the final sync does all the flushing.

@@ -166,10 +166,18 @@ WriteBehind::WriteBehind(int fd)
 
 void WriteBehind::Written(std::size_t size) {
     written_ += size;
-    if (written_ - asked_ >= RangeSize) {
-        asked_ = written_;
-        behind_.Ask(written_);
+    if (written_ - asked_ < RangeSize) {
+        return;
     }
+    const std::uint64_t from = std::exchange(asked_, written_);
+    if (written_ < SyncFrom) { // here, until the file is large: a thread would cost more
+        StartStoring(from, written_);
+        return;
+    }
+    if (threadFrom_ == 0) {
+        threadFrom_ = from;
+    }
+    behind_.Ask(written_);
 }
 
 void WriteBehind::Finish() {
@@ -187,7 +195,7 @@ void WriteBehind::Finish() {
     }
 }
 
-void WriteBehind::Store(std::uint64_t from, std::uint64_t to) {
+void WriteBehind::StartStoring(std::uint64_t from, std::uint64_t to) const {
     // A failure to start writing is a failure of the text's writing; only a system without the
     // call, or a file that cannot take it, leaves all to the syncs.
     if (::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from),
@@ -195,7 +203,11 @@ void WriteBehind::Store(std::uint64_t from, std::uint64_t to) {
         errno != ENOSYS && errno != EINVAL && errno != ESPIPE) {
         throw SystemError(errno);
     }
-    if (to >= SyncFrom && to - synced_ >= SyncSize) {
+}
+
+void WriteBehind::Store(std::uint64_t from, std::uint64_t to) {
+    StartStoring(std::max(from, threadFrom_), to);
+    if (to - synced_ >= SyncSize) {
         synced_ = to;
         if (::fdatasync(fd_) != 0) {
             throw SystemError(errno);

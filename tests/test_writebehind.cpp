@@ -106,16 +106,18 @@ TEST(LargeFiles, AWriteFailingAfterTheSyncingStartedIsADiskFullErrorAndLeavesThe
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.txt"});
 }
 
-// What the background thread meets is raised where the writing ends: its calls fail on a
-// descriptor of no file, and a file under the size that is synced at the end has only them.
-TEST(LargeFiles, AFailureOfTheBackgroundStoringIsRaisedWhenTheWritingEnds) {
-    WriteBehind behind(-1);
-    behind.Written(3 * MiB);
-    try {
-        behind.Finish();
-        ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), EBADF);
+// What starting the disk writing meets is raised, where it is started and where it is done by the
+// thread of a large file: the calls fail on a descriptor of no file.
+TEST(LargeFiles, AFailureToStoreTheTextIsRaised) {
+    for (const std::size_t size : {3 * MiB, 17 * MiB}) {
+        try {
+            WriteBehind behind(-1);
+            behind.Written(size);
+            behind.Finish();
+            ADD_FAILURE() << "no error for " << size;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), EBADF);
+        }
     }
 }
 

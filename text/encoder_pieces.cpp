@@ -18,7 +18,7 @@ CharactersOut::CharactersOut(ByteSink& out, TextEncoding encoding, const CodePag
       encoders_(std::min<std::size_t>(3, ProcessorsBesideConversion())), slots_(7) {}
 
 CharactersOut::CharactersOut(ByteSink& out)
-    : out_(out), pieceSize_(4 * BufferSize), encoders_(0), slots_(8) {}
+    : out_(out), pieceSize_(4 * BufferSize), encoders_(0), slots_(3) {}
 
 void CharactersOut::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {

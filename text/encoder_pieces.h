@@ -21,9 +21,8 @@
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page);
-    // Bytes as they are, written while the next pieces are gathered: 2 MiB of them under way, so
-    // that the converting thread, faster than the writing one, is woken once for several pieces
-    // written rather than once for each.
+    // Bytes as they are, written while the next pieces are gathered: three pieces of 256 KiB
+    // under way, all the thread needs, held in as little memory as that.
     explicit CharactersOut(ByteSink& out);
 
     void Write(const std::uint8_t* data, std::size_t size) override;

@@ -10,7 +10,7 @@ InOrder::InOrder(Plan plan)
     : work_(std::move(plan.work)), take_(std::move(plan.take)),
       window_(std::max<std::size_t>(1, plan.parts == Handed ? plan.window
                                                             : std::min(plan.window, plan.parts))),
-      lowWater_(std::max<std::size_t>(1, window_ / 2)), counted_(plan.parts != Handed),
+      lowWater_((window_ + 1) / 2), counted_(plan.parts != Handed),
       workersLowWater_(counted_ ? lowWater_ : 1), count_(plan.parts),
       handed_(plan.parts == Handed ? 0 : plan.parts), done_(window_, 0), failed_(window_) {
     // A single part is done where it is taken: nothing to gain from a thread.

@@ -76,8 +76,8 @@ class InOrder {
     const Step take_;
     const std::size_t window_;
     // The free slots that wake a caller waiting for room, and workers waiting for parts to begin:
-    // half the window, so that each is woken once for several parts. Handed parts wake workers
-    // one at a time, as they come.
+    // half the window or more, so that each is woken once for several parts. Handed parts wake
+    // workers one at a time, as they come.
     const std::size_t lowWater_;
     const bool counted_; // the parts known from the start, not handed
     const std::size_t workersLowWater_;
