@@ -1,8 +1,7 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
-#include "readbehind.h"
-#include "writebehind.h"
+#include "behind.h"
 
 #include <algorithm>
 #include <cstring>

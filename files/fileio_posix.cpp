@@ -1,9 +1,9 @@
 #include "fileio.h"
 
+#include "behind.h"
 #include "identity_posix.h"
-#include "readbehind.h"
+#include "inorder.h"
 #include "signals_posix.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -433,25 +432,12 @@ void SyncFolder(const std::string& name) {
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
     // Enough syncs at once for the disk to store them together, on a machine shared with others.
     constexpr std::size_t Threads = 16;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            job(i);
-        }
-    };
-    std::vector<std::thread> threads;
+    std::optional<InOrder> steps;
     {
         const ThreadsWithoutSignals blocked;
-        try {
-            for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
-                threads.emplace_back(work);
-            }
-        } catch (const std::system_error&) { // no more threads: fewer do the work
-        }
+        steps.emplace(InOrder::Plan{count, Threads, count, job});
     }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
+    while (steps->Next()) {
     }
 }
 

@@ -1,8 +1,7 @@
 #include "fileio.h"
 
-#include "readbehind.h"
+#include "behind.h"
 #include "utf16.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>

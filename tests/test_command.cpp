@@ -247,7 +247,7 @@ TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
 
 TEST(Commands, SayWhenASetIdBitCouldNotBeKept) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs a file of another user";
+        GTEST_SKIP() << "needs root, to make a file of another user";
     }
     const TempDir dir;
     ::chmod(dir.path().c_str(), 0777);

@@ -379,7 +379,7 @@ void PutGroupFile(const TempDir& dir, mode_t mode) {
 
 TEST(Identity, AGroupMembersConversionKeepsTheOwnersFile) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
+        GTEST_SKIP() << "needs root, to make files of other users";
     }
     const TempDir dir;
     PutGroupFile(dir, 0060); // the group's to read and write, not the owner's
@@ -730,7 +730,7 @@ TEST(Replacement, AGroupKilledAfterASwapLeavesNoOldTextUnderTheTemporaryName) {
 
 TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
+        GTEST_SKIP() << "needs root, to make files of other users";
     }
     const TempDir dir;
     PutGroupFile(dir, 02660);
@@ -868,7 +868,7 @@ class KernelSetting {
 
 TEST(Identity, ALinkThatTheSystemForbidsFollowingIsRefused) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of two users";
+        GTEST_SKIP() << "needs root, to make files of two users";
     }
     const KernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
     if (!protect.set()) {
