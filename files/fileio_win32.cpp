@@ -1,8 +1,7 @@
 #include "fileio.h"
 
-#include "readbehind.h"
+#include "behind.h"
 #include "utf16.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -337,6 +336,13 @@ void File::SeekTo(std::uint64_t offset) {
     Check(::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN));
 }
 
+bool File::IsRegular() const {
+    FILE_STANDARD_INFO standard{};
+    return ::GetFileType(handle_) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) &&
+           !standard.Directory;
+}
+
 File File::UnnamedTemporary() {
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
@@ -595,18 +601,14 @@ void TemporaryFile::Settle(InputFile&) {}
 void GroupEnd::Finish() noexcept {}
 
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
-    for (std::size_t i = 0; i < count; ++i) {
-        job(i);
-    }
+    AtOnceThen(count, job, [](std::size_t) {});
 }
 
 void AtOnceThen(std::size_t count, const std::function<void(std::size_t)>& job,
-                const std::function<void(std::size_t)>& then,
-                const std::function<void(std::size_t)>& after) {
+                const std::function<void(std::size_t)>& then) {
     for (std::size_t i = 0; i < count; ++i) {
         job(i);
         then(i);
-        after(i);
     }
 }
 

@@ -3,9 +3,8 @@
 #include "identity_posix.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <span>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,25 +17,27 @@ namespace {
 }
 
 // The names of a file's extended attributes (its ACL among them); none where the file system has
-// none. Asked once, into room for a few, unless there are more.
+// none. Read at once into a buffer of a usual size, so that a file without any costs one call.
 std::vector<std::string> AttributeNames(int fd) {
-    std::array<char, 1024> few;
-    std::vector<char> many;
-    std::span<char> list = few;
+    std::vector<char> list(1024);
     for (;;) {
         const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
-            list = list.first(static_cast<std::size_t>(got));
+            list.resize(static_cast<std::size_t>(got));
             break;
         }
         if (errno == ENOTSUP || errno == ENOSYS) {
             return {};
         }
-        if (errno != ERANGE) { // ERANGE: more than there is room for, so ask again with more
+        if (errno != ERANGE) {
             ThrowLastError();
         }
-        many.resize(list.size() * 2);
-        list = many;
+        // Longer than the buffer, or grown meanwhile: asked for its size, then read again.
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            ThrowLastError();
+        }
+        list.resize(static_cast<std::size_t>(size) + 1);
     }
     std::vector<std::string> names;
     for (std::size_t at = 0; at < list.size();) {
@@ -46,33 +47,61 @@ std::vector<std::string> AttributeNames(int fd) {
     return names;
 }
 
+// The value of the attribute name of fd; none where it cannot be read.
+std::optional<std::string> AttributeValue(int fd, const std::string& name) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+}
+
+// Adds the name and its value to the text that two sets of attributes are equal by, unless the
+// system removes the attribute itself when the file is written (its capabilities).
+void AddAttribute(std::string& all, const std::string& name, const std::string& value) {
+    if (name == "security.capability") {
+        return;
+    }
+    all += name;
+    all += '\0';
+    all += std::to_string(value.size());
+    all += '\0';
+    all += value;
+}
+
 } // namespace
 
-Attributes CopyAttributes(int from, int to) {
+std::optional<std::string> CopyAttributes(int from, int to) {
     const std::vector<std::string> wanted = AttributeNames(from);
-    const std::vector<std::string> had = AttributeNames(to); // such as an inherited default ACL
-    if (wanted.empty() && had.empty()) {
-        return Attributes::Same;
-    }
-    for (const std::string& name : had) {
+    for (const std::string& name : AttributeNames(to)) { // such as an inherited default ACL
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
             ::fremovexattr(to, name.c_str()) != 0) {
-            return Attributes::Refused;
+            return std::nullopt;
         }
     }
-    std::vector<char> value;
+    std::string copied;
     for (const std::string& name : wanted) {
-        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-        if (size < 0) {
-            return Attributes::Refused;
+        const std::optional<std::string> value = AttributeValue(from, name);
+        if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
+            return std::nullopt;
         }
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
-            return Attributes::Refused;
-        }
+        AddAttribute(copied, name, *value);
     }
-    return Attributes::Copied;
+    return copied;
+}
+
+std::string AttributesOf(int fd) {
+    std::string all;
+    for (const std::string& name : AttributeNames(fd)) {
+        AddAttribute(all, name, AttributeValue(fd, name).value_or(std::string()));
+    }
+    return all;
 }
 
 bool GiveOwnership(int fd, const FileState& state, const FileState& made) {
@@ -89,6 +118,9 @@ bool GiveOwnership(int fd, const FileState& state, const FileState& made) {
     ThrowLastError();
 }
 
+// Lets whoever may read the input read the kept copy of a write-back: the input's group (and
+// owner, where this process may) and permission bits, without set-id bits. Without the input's
+// group, the group of this user's own may not read it.
 void ShareLikeInput(int fd, const FileState& state, const FileState& made) {
     mode_t mode = state.mode & 0777;
     if (!GiveOwnership(fd, state, made) && ::fchown(fd, static_cast<uid_t>(-1), state.group) != 0) {

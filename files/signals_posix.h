@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <signal.h>
 #include <string>
 
-// Makes the signals remove the file name, which must stay valid until it is disarmed, and returns
-// the slot that disarms it. Called with the signals held, so that the name is set together with
-// the file it names.
+// Makes the signals remove the file name (or the folder name, once the files are gone), which must
+// stay valid until it is disarmed, and returns the slot that disarms it. Called with the signals
+// held, so that the name is set together with the file it names.
 std::size_t ArmSignalCleanup(const std::string& name);
 void DisarmSignalCleanup(std::size_t slot);
+// The slot of a name not armed: disarming it does nothing.
+inline constexpr std::size_t NoSignalSlot = SIZE_MAX;
 
 // Holds back the signals that end the program while the input is being replaced, so that the
 // replacement is not left half done; they take effect when it goes.

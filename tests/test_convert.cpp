@@ -135,8 +135,8 @@ TEST(InPlace, RefusesTheFileWhereItsTemporaryNameIsTakenAndLeavesBoth) {
         const struct stat before = StatOf(dir / "p.txtcontmp");
         ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
                       dir / "p.txtcontmp" +
-                          " is there from an earlier conversion; if that was interrupted, it "
-                          "holds the whole converted text. Move it away or delete it, then "
+                          " is there already; if an interrupted conversion left it, it holds "
+                          "the file's converted or old text. Move it away or delete it, then "
                           "convert again",
                       dir);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
@@ -285,7 +285,7 @@ TEST(Permissions, AFolderTheCallerMayNotWriteIsRefused) {
 
 TEST(Permissions, AnUnreadableFileIsRefused) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs a file of another user";
+        GTEST_SKIP() << "needs root, to make a file of another user";
     }
     const TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
@@ -309,12 +309,12 @@ TEST(Permissions, OwnerAndGroupAreKeptWherePossible) {
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
-TEST(Groups, EachFilesStepsRunInTurnTheMiddleOneOnTheCallersThread) {
+TEST(Groups, EachFilesSecondStepRunsInTurnOnTheCallersThreadOnceItsFirstIsDone) {
     for (const std::size_t count : {0, 1, 5, 1000}) {
         std::atomic<int> clock{0};
-        std::vector<int> job(count, -1), then(count, -1), after(count, -1);
+        std::vector<int> job(count, -1), then(count, -1);
         std::vector<std::size_t> thens;
-        std::atomic<int> elsewhere{0}; // jobs and afters not run on the caller's thread
+        std::atomic<std::size_t> elsewhere{0}; // jobs not run on the caller's thread
         const std::thread::id caller = std::this_thread::get_id();
         AtOnceThen(
             count,
@@ -326,19 +326,15 @@ TEST(Groups, EachFilesStepsRunInTurnTheMiddleOneOnTheCallersThread) {
                 then[i] = clock++;
                 thens.push_back(i);
                 EXPECT_EQ(std::this_thread::get_id(), caller);
-            },
-            [&](std::size_t i) {
-                after[i] = clock++;
-                elsewhere += std::this_thread::get_id() != caller;
             });
         std::vector<std::size_t> inTurn(count);
         std::iota(inTurn.begin(), inTurn.end(), 0);
         EXPECT_EQ(thens, inTurn) << count;
         for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_TRUE(job[i] >= 0 && job[i] < then[i] && then[i] < after[i])
-                << i << " of " << count;
+            EXPECT_TRUE(job[i] >= 0 && job[i] < then[i]) << i << " of " << count;
         }
-        EXPECT_EQ(elsewhere, static_cast<int>(2 * count)) << count;
+        // A single file's first step is done where it is waited for.
+        EXPECT_EQ(elsewhere, count > 1 ? count : 0) << count;
     }
 }
 

@@ -5,13 +5,12 @@
 #include "characters_common.h"
 #include "decoder_parts.h"
 #include "encoder_pieces.h"
+#include "readable.h"
 #include "utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,17 +21,16 @@ constexpr std::uint64_t WrittenAsideFrom = std::uint64_t{4} << 20;
 // The encoding that the text's byte-order mark names, SingleByte for none; the source at its
 // start again.
 TextEncoding MarkOf(RewindableSource& in) {
-    std::array<std::uint8_t, 3> mark{};
-    const std::size_t n = ReadFull(in, mark.data(), mark.size());
+    std::array<std::uint8_t, 3> start{};
+    const std::size_t n = ReadFull(in, start.data(), start.size());
     in.Rewind();
-    if (n >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
-        return TextEncoding::Utf16Le;
-    }
-    if (n >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
-        return TextEncoding::Utf16Be;
-    }
-    if (n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
-        return TextEncoding::Utf8WithMark;
+    for (const EncodingForm& form : EncodingForms) {
+        const std::string_view mark = form.mark;
+        if (!mark.empty() && n >= mark.size() &&
+            std::equal(mark.begin(), mark.end(), start.begin(),
+                       [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
+            return form.encoding;
+        }
     }
     return TextEncoding::SingleByte;
 }
@@ -60,8 +58,8 @@ class LineCount {
 std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset) {
     std::vector<std::uint8_t> buffer(BufferSize);
     LineCount lines;
-    const std::size_t unit = IsUtf16(encoding) ? 2 : 1;
-    const std::size_t low = IsUtf16(encoding) && !LittleEndian(encoding) ? 1 : 0;
+    const std::size_t unit = FormOf(encoding).unit;
+    const std::size_t low = unit == 2 && !LittleEndian(encoding) ? 1 : 0; // the low byte's place
     for (std::uint64_t at = 0; at + unit <= offset;) {
         const std::size_t n = ReadFull(in, buffer.data(),
                                        static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -76,15 +74,6 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
         at += n;
     }
     return lines.Line();
-}
-
-// The code page of that number, made once for all the texts of a run: making it asks the system
-// for the character of each byte.
-const CodePage& CodePageNumbered(unsigned number) {
-    static std::mutex mutex;
-    static std::map<unsigned, CodePage> pages;
-    const std::lock_guard lock(mutex);
-    return pages.try_emplace(number, number).first->second;
 }
 
 } // namespace
@@ -109,17 +98,19 @@ UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& hold
 
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     const TextEncoding mark = MarkOf(in);
-    switch (reading.encoding) {
-    case EncodingChoice::SingleByte:
-        return TextEncoding::SingleByte;
-    case EncodingChoice::Utf8:
-        return mark == TextEncoding::Utf8WithMark ? mark : TextEncoding::Utf8;
-    case EncodingChoice::Utf16Le:
-        return mark == TextEncoding::Utf16Le ? mark : TextEncoding::Utf16LeWithoutMark;
-    case EncodingChoice::Utf16Be:
-        return mark == TextEncoding::Utf16Be ? mark : TextEncoding::Utf16BeWithoutMark;
-    case EncodingChoice::Auto:
-        break;
+    if (reading.encoding != EncodingChoice::Auto) {
+        // Of the encodings so named, the one with the mark the text starts with, or else the one
+        // without a mark.
+        TextEncoding unmarked = TextEncoding::SingleByte;
+        for (const EncodingForm& form : EncodingForms) {
+            if (form.choice == reading.encoding && form.encoding == mark) {
+                return mark;
+            }
+            if (form.choice == reading.encoding && form.mark.empty()) {
+                unmarked = form.encoding;
+            }
+        }
+        return unmarked;
     }
     if (mark != TextEncoding::SingleByte) {
         return mark;
@@ -130,7 +121,9 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
             return in.ReadAt(offset, buffer, size);
         },
-        [&reading] { return CodePageNumbered(reading.codePage).ByteTable(); });
+        // Either direction's reading knows the same characters: the code page's and the readable
+        // forms.
+        [&reading] { return ReadingPage(reading.codePage, Direction::CatToFxi).ByteTable(); });
     in.Rewind();
     if (!found.valid) {
         return TextEncoding::SingleByte;
@@ -138,9 +131,12 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
-    // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
-    // is single-byte text that happens to be valid UTF-8.
-    return found.mapped ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    // Code-page text saved as UTF-8 holds characters of the code page, a program typed or shown
+    // with the symbols their readable forms (none of 2 bytes is two symbols' codes that stand
+    // together in a program, such as kilo and the newline symbol, C5 B7), and a text of
+    // characters of 3 bytes or more (a snowman) is too unlikely as single bytes to be taken for
+    // them. Other characters of 2 bytes are single-byte text that happens to be valid UTF-8.
+    return found.mapped || found.longCharacter ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -155,26 +151,26 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         written.Finish();
         return;
     }
-    const CodePage& page = CodePageNumbered(codePage);
-    std::optional<Unconvertible> failure;
-    {
+    const CodePage& page = ReadingPage(codePage, direction);
+    try {
         // Decoding, converting and encoding each on threads of their own.
         CharactersOut written(out, encoding, page);
         {
             CharactersInParts characters(in, encoding, page);
             ConvertStream(direction, characters, written, &judge);
-            failure = characters.Failure();
         }
-        if (!failure) {
-            written.Finish();
-        }
+        written.Finish();
+    } catch (const Unconvertible& failure) { // the threads have ended
+        RaiseUnconvertible(in, encoding, failure);
     }
-    if (failure) {
-        in.Rewind();
-        SkipMark(in, encoding);
-        throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
-                                failure->character && encoding == TextEncoding::Utf8);
-    }
+}
+
+void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding, const Unconvertible& failure) {
+    // The text is read again, for the line.
+    in.Rewind();
+    SkipMark(in, encoding);
+    throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.holds,
+                            failure.character && encoding == TextEncoding::Utf8);
 }
 
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,
