@@ -4,10 +4,14 @@
 ; shortcut, an "Open with" entry for text files, an entry under installed apps, the folder on the
 ; PATH if wanted (the default), and an uninstaller that removes exactly that again. One copy is
 ; installed at a time: an installation in another folder is uninstalled first.
-; Command line (besides NSIS's own /S and /D=FOLDER):
+; Command line (besides NSIS's own /S):
+;   /D=FOLDER               install into FOLDER, a full path; quoted or not
 ;   /AllUsers /CurrentUser  install for all users, or for the current user alone
-;   /NoPath                 leave the PATH as it is
+;   /Path /NoPath           add the folder to the PATH, or leave the PATH as it is
 ;   /AllowDowngrade         replace a newer version without asking
+; Without these, an update keeps what the copy it replaces was installed with.
+; One installer or uninstaller runs at a time; another one started meanwhile waits in its wizard,
+; or under /S fails with exit status 2.
 ; Neither the installer nor the uninstaller changes anything while one of the installed programs
 ; runs or a file is in use: it names them and asks for them to be closed (under /S: exit status 2,
 ; the message on the standard error).
@@ -29,6 +33,10 @@ ManifestDPIAwareness "PerMonitorV2,System"
 !include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
+; Held by the installer or the uninstaller that runs, for every user and session.
+!define TURN_MUTEX "Global\VarnelSetup"
+; Set by the installer for the uninstaller of the copy it replaces, which runs in its turn.
+!define TURN_VARIABLE "VARNEL_SETUP_TURN"
 !define OPEN_WITH_KEY "Software\Classes\Applications\varnel.exe"
 ; What the uninstaller removes; uninstall.exe goes last, once they have gone.
 !define INSTALLED_FILES "varnel.exe cat2fxi.exe fxi2cat.exe LICENSE.txt"
@@ -58,6 +66,7 @@ Var PathScope ; the PATH changed: system or user
 Var DirGiven ; 1 when /D gave the folder
 Var AllUsersLocation ; where Varnel is installed for all users, if it is
 Var UserLocation ; where it is installed for the current user, if it is
+Var Turn ; the mutex that gives this installer or uninstaller its turn
 Var AllUsersButton
 Var UserButton
 
@@ -117,6 +126,38 @@ Function ${un}FilesFree
       Call ${un}Fail
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$R0" IDRETRY retry
+    SetErrorLevel 2
+    Quit
+    retry:
+  ${Loop}
+FunctionEnd
+
+; Waits for its turn, for two installers at once would each install a copy and put it on PATH:
+; the user retries once the other one has ended, or cancels; a silent run fails at once. The turn
+; lasts until the process ends.
+Function ${un}TakeTurn
+  ReadEnvStr $0 ${TURN_VARIABLE}
+  ${If} $0 == 1
+    Return
+  ${EndIf}
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${TURN_MUTEX}") p .s'
+  Pop $Turn
+  ${If} $Turn == 0
+    StrCpy $R0 "Varnel Setup could not tell whether another installer of Varnel runs: nothing was changed."
+    Call ${un}Fail
+  ${EndIf}
+  ${Do}
+    ; 0 when taken, 0x80 when the one that held it ended without letting go.
+    System::Call 'kernel32::WaitForSingleObject(p $Turn, i 0) i .r0'
+    ${If} $0 == 0
+    ${OrIf} $0 == 128
+      Return
+    ${EndIf}
+    StrCpy $R0 "Another installer or uninstaller of Varnel is running. Let it finish first: nothing was changed."
+    ${If} ${Silent}
+      Call ${un}Fail
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Another installer or uninstaller of Varnel is running.$\r$\nRetry once it has finished, or Cancel: nothing has been changed." IDRETRY retry
     SetErrorLevel 2
     Quit
     retry:
@@ -213,7 +254,9 @@ Function RemoveOtherInstallation
   Call FilesFree
   ${If} ${FileExists} "$R1\uninstall.exe"
     ; Run in its folder, the uninstaller waits and tells how it went, and leaves itself behind.
+    System::Call 'kernel32::SetEnvironmentVariableW(w "${TURN_VARIABLE}", w "1")'
     ExecWait '"$R1\uninstall.exe" /S _?=$R1' $0
+    System::Call 'kernel32::SetEnvironmentVariableW(w "${TURN_VARIABLE}", p 0)'
     ${If} $0 != 0
       StrCpy $R0 "Varnel is installed in $R1 as well, and could not be uninstalled from there (exit status $0). Uninstall it, then install again."
       Call Fail
@@ -294,14 +337,17 @@ Section "Varnel" SectionPrograms
 !ifdef WITH_WINDOWS
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel.exe"
 !endif
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddToPath" 0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; The uninstaller takes out only an entry that this section put in.
+; The uninstaller takes out only an entry that this section put in. AddToPath keeps the choice
+; for the next update.
 Section "Add the commands to the PATH" SectionPath
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddToPath" 1
   nsExec::Exec '"$PLUGINSDIR\setup_path.exe" add $PathScope "$INSTDIR"'
   Pop $0
   ${If} $0 == 0
@@ -311,13 +357,91 @@ Section "Add the commands to the PATH" SectionPath
   ${EndIf}
 SectionEnd
 
+; Whether the copy installed for these users (HKLM or HKCU) has its folder on PATH by its choice:
+; $0 1 or 0, or "" when there is no such copy. A copy that did not record its choice made it
+; exactly when it added its folder.
+!macro PATH_CHOICE ROOT
+  ClearErrors
+  ReadRegDWORD $0 ${ROOT} "${UNINSTALL_KEY}" "AddToPath"
+  ${If} ${Errors}
+    ReadRegStr $0 ${ROOT} "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      ReadRegDWORD $0 ${ROOT} "${UNINSTALL_KEY}" "AddedToPath"
+      IntOp $0 $0 & 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Refuses a folder ($1) that is no full path (X:\FOLDER or \\SERVER\SHARE\...), or one
+; with a character that a folder's name cannot have, with the message $R0.
+Function CheckFolder
+  System::Call 'kernel32::GetFullPathNameW(w r1, i ${NSIS_MAX_STRLEN}, w .r2, p 0)'
+  StrLen $3 $1
+  ${If} $2 != $1
+  ${OrIf} $3 < 4
+    Call Fail
+  ${EndIf}
+  ${ForEach} $2 0 $3 + 1
+    StrCpy $4 $1 1 $2
+    ${If} $4 == ":"
+    ${AndIf} $2 != 1
+      Call Fail
+    ${EndIf}
+    ${If} $4 == "*"
+    ${OrIf} $4 == "?"
+    ${OrIf} $4 == "<"
+    ${OrIf} $4 == ">"
+    ${OrIf} $4 == "|"
+    ${OrIf} $4 == '"'
+      Call Fail
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+; The folder that /D= gives, in $INSTDIR, with $DirGiven 1. NSIS itself takes it only unquoted
+; and a full path, and otherwise leaves it out, which would install into another folder: here the
+; switch or the folder may be quoted, and a folder that cannot be is refused.
+Function FolderGiven
+  StrCpy $DirGiven 0
+  System::Call 'kernel32::GetCommandLineW() w .r0'
+  ${WordFind} $0 " /D=" "E-1}" $1
+  ${If} ${Errors}
+    ; "/D=FOLDER"
+    ${WordFind} $0 ' "/D=' "E-1}" $1
+    ${If} ${Errors}
+      Return
+    ${EndIf}
+    StrCpy $1 '"$1'
+  ${EndIf}
+  ; /D="FOLDER": up to the closing quote; /D=FOLDER: the rest of the command line.
+  StrCpy $2 $1 1
+  ${If} $2 == '"'
+    StrCpy $1 $1 "" 1
+    ${WordFind} $1 '"' "E+1{" $1
+    ${If} ${Errors}
+      StrCpy $R0 "The folder given with /D= has no closing quote. Nothing was changed."
+      Call Fail
+    ${EndIf}
+  ${EndIf}
+  StrCpy $R0 "The folder given with /D= is not a full path to a folder: $1. Give one such as /D=C:\Tools\Varnel. Nothing was changed."
+  ${Do}
+    StrCpy $2 $1 1 -1
+    ${If} $2 != " "
+    ${AndIf} $2 != "\"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $1 $1 -1
+  ${Loop}
+  Call CheckFolder
+  StrCpy $INSTDIR $1
+  StrCpy $DirGiven 1
+FunctionEnd
+
 Function .onInit
   SetRegView 64
+  Call TakeTurn
   Call CheckAdmin
-  StrCpy $DirGiven 0
-  ${If} $INSTDIR != ""
-    StrCpy $DirGiven 1
-  ${EndIf}
+  Call FolderGiven
   ReadRegStr $AllUsersLocation HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $UserLocation HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
@@ -346,9 +470,29 @@ Function .onInit
   ${EndIf}
   Call UseMode
 
+  ; PATH as the copy being replaced has it, the one for these users first, unless a switch says.
+  ${If} $AllUsers == 1
+    !insertmacro PATH_CHOICE HKLM
+    ${If} $0 == ""
+      !insertmacro PATH_CHOICE HKCU
+    ${EndIf}
+  ${Else}
+    !insertmacro PATH_CHOICE HKCU
+    ${If} $0 == ""
+      !insertmacro PATH_CHOICE HKLM
+    ${EndIf}
+  ${EndIf}
   ClearErrors
-  ${GetOptions} $R1 "/NoPath" $0
+  ${GetOptions} $R1 "/Path" $1
   ${IfNot} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/NoPath" $1
+  ${IfNot} ${Errors}
+    StrCpy $0 0
+  ${EndIf}
+  ${If} $0 == 0
     !insertmacro UnselectSection ${SectionPath}
   ${EndIf}
 
@@ -383,6 +527,7 @@ FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  Call un.TakeTurn
   Call un.CheckAdmin
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   StrCpy $AllUsers 1

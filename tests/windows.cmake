@@ -97,8 +97,10 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
   foreach(case IN ITEMS "everything;InstallsSilentlyAndTheUninstallerRemovesEverything"
                         "place;KeepsTheFolderItWasInstalledInAndAPathEntryItDidNotAdd"
                         "move;InstalledInAnotherFolderRemovesTheOldCopyAndItsPathEntry"
-                        "user;InstallsForTheCurrentUserAloneAndMovesToAllUsers"
-                        "downgrade;ReplacesANewerVersionOnlyWhenAllowed")
+                        "user;InstallsForTheCurrentUserAloneKeepsItsChoiceOfPathAndMovesToAllUsers"
+                        "downgrade;ReplacesANewerVersionOnlyWhenAllowed"
+                        "together;RunsOneAtATime"
+                        "folder;InstallsIntoAQuotedFolderAndRefusesOneThatIsNoFullPath")
     list(GET case 0 name)
     list(GET case 1 test)
     set(prefix ${CMAKE_BINARY_DIR}/wine-installer-${name})
