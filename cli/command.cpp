@@ -34,6 +34,18 @@ Names NamesOf(Direction direction) {
                                             : Names{"fxi2cat", "FXI", "CAT"};
 }
 
+// What holds on this system alone: where the code page comes from and how a FILE of ASCII alone
+// is read; on Windows, whose Command Prompt hands * and ? over as typed, their expansion.
+#ifdef _WIN32
+constexpr char SystemHelp[] =
+    "The default code page is the system's ANSI code page, whatever the console's\n"
+    "(chcp) is; a FILE of ASCII alone is read as single-byte text. A FILE with * or ?\n"
+    "stands for the files it matches, and one that matches none fails.\n";
+#else
+constexpr char SystemHelp[] =
+    "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n";
+#endif
+
 void PrintHelp(const Names& names) {
     std::printf("Usage: %s [OPTION]... [FILE]...\n"
                 "Convert each FILE in place from %s text to %s text.\n"
@@ -61,11 +73,11 @@ void PrintHelp(const Names& names) {
                 "whose characters include some of the code page's) is converted as the code\n"
                 "page's bytes of its characters and stays in its encoding; one that holds a\n"
                 "character without a byte in the code page is left as it is, --force or not.\n"
-                "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n"
+                "%s"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
                 names.program, names.from, names.to, names.from,
-                SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to);
+                SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to, SystemHelp);
 }
 
 void PrintError(const Names& names, std::string_view file, std::string_view message) {
