@@ -10,6 +10,13 @@ add_executable(test_child child_win32.cpp)
 target_link_options(test_child PRIVATE -municode)
 target_link_libraries(test_child PRIVATE files varnel_warnings)
 
+# Wine is never handed the display of whoever runs the tests (cmake/wine-run.sh).
+add_test(NAME Display.WineIsNeverGivenTheCallersDisplay
+         COMMAND env -u VARNEL_DISPLAY DISPLAY=:callers ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                 ${CMAKE_BINARY_DIR}/wine cmd /c echo [%DISPLAY%])
+set_tests_properties(Display.WineIsNeverGivenTheCallersDisplay PROPERTIES
+                     PASS_REGULAR_EXPRESSION "\\[%DISPLAY%\\]")
+
 # A full disk: small file systems mounted for the tests where the host allows it (as root), one
 # for each test that fills one, as they run side by side.
 set(small_disks ${CMAKE_CURRENT_BINARY_DIR}/small-disks)
