@@ -13,6 +13,7 @@ packages=(
   wine wine64 nsis
   fonts-wine # Wine's own fonts, which the windows are drawn with under Wine
   librsvg2-bin icoutils # the program's icon, made from its drawing
+  netpbm # the installer's pictures, drawn from it as bitmaps
   xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
 )
 bash scripts/deps.sh --packages "${packages[@]}"

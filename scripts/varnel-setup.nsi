@@ -18,8 +18,9 @@
 ; Built by the Windows build (cmake/windows-dist.cmake), which passes VERSION, VERSION_QUAD,
 ; VERSION_MAJOR, VERSION_MINOR, PUBLISHER, COPYRIGHT, LICENSE_NAME, DIST (the folder holding the
 ; programs), LICENSE (the licence file, CR LF), SETUP_PATH and SETUP_FILES (the helpers for the
-; PATH and for the installed files), OUTFILE, and WITH_WINDOWS and ICON when varnel.exe is among
-; the programs.
+; PATH and for the installed files), PICTURE_96, PICTURE_144 and PICTURE_192 (the welcome and
+; finish pages' picture for each scale), OUTFILE, and WITH_WINDOWS and ICON when varnel.exe is
+; among the programs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
@@ -66,6 +67,10 @@ Var PathScope ; the PATH changed: system or user
 Var DirGiven ; 1 when /D gave the folder
 Var AllUsersLocation ; where Varnel is installed for all users, if it is
 Var UserLocation ; where it is installed for the current user, if it is
+Var AllUsersFolder ; where it installs for all users
+Var UserFolder ; where it installs for the current user
+Var UpdateText ; the welcome page's last words, on the copy it updates
+Var DirectoryText ; the folder page's words
 Var Turn ; the mutex that gives this installer or uninstaller its turn
 Var AllUsersButton
 Var UserButton
@@ -74,11 +79,31 @@ Var UserButton
   !define MUI_ICON "${ICON}"
   !define MUI_UNICON "${ICON}"
 !endif
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE_96}"
+!define MUI_CUSTOMFUNCTION_GUIINIT PictureForScale
+; Cancel is offered only before anything is written.
+!define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "Nothing has been installed or changed. Quit Varnel Setup?"
+!define MUI_UNABORTWARNING
+!define MUI_UNABORTWARNING_TEXT "Nothing has been removed: Varnel stays installed. Quit the uninstaller?"
+
+!define MUI_WELCOMEPAGE_TITLE "Welcome to Varnel ${VERSION}"
+!ifdef WITH_WINDOWS
+  !define MUI_WELCOMEPAGE_TEXT "Varnel converts the program text of Casio calculators between CAT text and FXI text, in place: in its window, or with the commands cat2fxi and fxi2cat.$\r$\n$\r$\n$UpdateText"
+!else
+  !define MUI_WELCOMEPAGE_TEXT "Varnel converts the program text of Casio calculators between CAT text and FXI text, in place, with the commands cat2fxi and fxi2cat.$\r$\n$\r$\n$UpdateText"
+!endif
 !insertmacro MUI_PAGE_WELCOME
+; The licence asks for nothing to be agreed to.
+!define MUI_PAGE_HEADER_TEXT "License"
+!define MUI_PAGE_HEADER_SUBTEXT "Varnel is free software under the ${LICENSE_NAME} License."
+!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the license."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "The license says what you may do with Varnel; it asks for no agreement. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom UsersPage UsersPageLeave
-!define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !ifdef WITH_WINDOWS
@@ -121,7 +146,7 @@ Function ${un}FilesFree
       StrCpy $R0 "Varnel's files in $R1 could not be checked."
       Call ${un}Fail
     ${EndIf}
-    StrCpy $R0 "Varnel's files in $R1 are in use: one of its programs runs from there, or another program has them open.$\r$\n$1Close those programs and try again."
+    StrCpy $R0 "Varnel's files in $R1 are in use: one of its programs runs from there, or another program has them open.$\r$\n$1Close those programs and try again. Nothing was changed."
     ${If} ${Silent}
       Call ${un}Fail
     ${EndIf}
@@ -193,36 +218,56 @@ FunctionEnd
 !insertmacro SHARED_FUNCTIONS ""
 !insertmacro SHARED_FUNCTIONS "un."
 
-; Sets the mode for $AllUsers, and the folder, unless /D gave it: where Varnel is installed in
-; that mode, or the mode's own place.
+; Sets the mode for $AllUsers, and the folder, unless /D gave it: the mode's.
 Function UseMode
   Call UseScope
   ${If} $DirGiven == 1
     Return
   ${ElseIf} $AllUsers == 1
-    StrCpy $INSTDIR "$PROGRAMFILES64\Varnel"
-    ${If} $AllUsersLocation != ""
-      StrCpy $INSTDIR $AllUsersLocation
-    ${EndIf}
+    StrCpy $INSTDIR $AllUsersFolder
   ${Else}
-    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Varnel"
-    ${If} $UserLocation != ""
-      StrCpy $INSTDIR $UserLocation
-    ${EndIf}
+    StrCpy $INSTDIR $UserFolder
   ${EndIf}
 FunctionEnd
 
+; The welcome and finish pages load their picture from this file: the one drawn for the scale of
+; the display, which the pages would otherwise stretch.
+Function PictureForScale
+  System::Call 'user32::GetDpiForWindow(p $HWNDPARENT) i .r0'
+  ${If} $0 == "error"
+    System::Call 'user32::GetDC(p 0) p .r1'
+    System::Call 'gdi32::GetDeviceCaps(p r1, i 88) i .r0' ; LOGPIXELSX
+    System::Call 'user32::ReleaseDC(p 0, p r1)'
+  ${EndIf}
+  ${If} $0 > 144
+    File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${PICTURE_192}"
+  ${ElseIf} $0 > 96
+    File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${PICTURE_144}"
+  ${EndIf}
+FunctionEnd
+
+; Each choice with the folder it installs into and what it needs.
 Function UsersPage
   !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Varnel."
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateRadioButton} 0 10u 100% 12u "For &anyone who uses this computer"
+  StrCpy $1 $AllUsersFolder
+  StrCpy $2 $UserFolder
+  ${If} $DirGiven == 1
+    StrCpy $1 $INSTDIR
+    StrCpy $2 $INSTDIR
+  ${EndIf}
+  ${NSD_CreateRadioButton} 0 0 100% 12u "For &anyone who uses this computer"
   Pop $AllUsersButton
-  ${NSD_CreateRadioButton} 0 28u 100% 12u "Only for &me"
+  ${NSD_CreateLabel} 12u 13u -12u 20u "Installs into $1, for every user of this computer. Needs administrator rights."
+  Pop $0
+  ${NSD_CreateRadioButton} 0 40u 100% 12u "Only for &me"
   Pop $UserButton
+  ${NSD_CreateLabel} 12u 53u -12u 20u "Installs into $2, for your user account alone. Needs no administrator rights."
+  Pop $0
   ${If} $IsAdmin != 1
     EnableWindow $AllUsersButton 0
-    ${NSD_CreateLabel} 12u 46u 100% 24u "Installing for all users needs administrator rights."
+    ${NSD_CreateLabel} 0 84u 100% 20u "You are not an administrator: to install Varnel for all users, run Setup as an administrator."
     Pop $0
   ${EndIf}
   ${If} $AllUsers == 1
@@ -286,14 +331,30 @@ Function RemoveOtherInstallation
   ${EndIf}
 FunctionEnd
 
-Section "Varnel" SectionPrograms
-  SectionIn RO
-  Call Helpers
-  ; Every folder first, so that nothing changes unless everything can.
+; Waits until no file of Varnel is in use in the folder to install into and in the folder of any
+; copy that is installed.
+Function InstalledFilesFree
   StrCpy $R1 $INSTDIR
   StrCpy $R2 check
   StrCpy $R4 "${INSTALLED_FILES} uninstall.exe"
   Call FilesFree
+  StrCpy $R4 "${INSTALLED_FILES}"
+  ${ForEach} $R3 0 1 + 1
+    StrCpy $R1 $UserLocation
+    ${If} $R3 == 1
+      StrCpy $R1 $AllUsersLocation
+    ${EndIf}
+    ${If} $R1 != ""
+    ${AndIf} $R1 != $INSTDIR
+      Call FilesFree
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+Section "Varnel" SectionPrograms
+  SectionIn RO
+  ; Every folder first, so that nothing changes unless everything can.
+  Call InstalledFilesFree
   StrCpy $R1 $AllUsersLocation
   StrCpy $R3 1
   Call RemoveOtherInstallation
@@ -346,7 +407,7 @@ SectionEnd
 
 ; The uninstaller takes out only an entry that this section put in. AddToPath keeps the choice
 ; for the next update.
-Section "Add the commands to the PATH" SectionPath
+Section "Add to the PATH" SectionPath
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddToPath" 1
   nsExec::Exec '"$PLUGINSDIR\setup_path.exe" add $PathScope "$INSTDIR"'
   Pop $0
@@ -357,18 +418,17 @@ Section "Add the commands to the PATH" SectionPath
   ${EndIf}
 SectionEnd
 
-; Whether the copy installed for these users (HKLM or HKCU) has its folder on PATH by its choice:
-; $0 1 or 0, or "" when there is no such copy. A copy that did not record its choice made it
-; exactly when it added its folder.
-!macro PATH_CHOICE ROOT
+; The copy installed for these users (HKLM or HKCU), if there is one: its folder in $R5 ("" for
+; none), its version in $R6, and in $R7 1 when its folder is on PATH by its choice, else 0. A copy
+; that did not record that choice made it exactly when it added its folder.
+!macro INSTALLED_COPY ROOT
+  ReadRegStr $R5 ${ROOT} "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $R6 ${ROOT} "${UNINSTALL_KEY}" "DisplayVersion"
   ClearErrors
-  ReadRegDWORD $0 ${ROOT} "${UNINSTALL_KEY}" "AddToPath"
+  ReadRegDWORD $R7 ${ROOT} "${UNINSTALL_KEY}" "AddToPath"
   ${If} ${Errors}
-    ReadRegStr $0 ${ROOT} "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 != ""
-      ReadRegDWORD $0 ${ROOT} "${UNINSTALL_KEY}" "AddedToPath"
-      IntOp $0 $0 & 1
-    ${EndIf}
+    ReadRegDWORD $R7 ${ROOT} "${UNINSTALL_KEY}" "AddedToPath"
+    IntOp $R7 $R7 & 1
   ${EndIf}
 !macroend
 
@@ -437,6 +497,16 @@ Function FolderGiven
   StrCpy $DirGiven 1
 FunctionEnd
 
+!ifdef WITH_WINDOWS
+  !define PROGRAMS_TEXT "The window varnel.exe and the commands cat2fxi and fxi2cat, with a Start Menu shortcut, Varnel under Open with for text files, and an uninstaller."
+!else
+  !define PROGRAMS_TEXT "The commands cat2fxi and fxi2cat, with an uninstaller."
+!endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionPrograms} "${PROGRAMS_TEXT}"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "Adds Varnel's folder to the PATH, so that cat2fxi and fxi2cat run in any new Command Prompt."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 Function .onInit
   SetRegView 64
   Call TakeTurn
@@ -444,6 +514,16 @@ Function .onInit
   Call FolderGiven
   ReadRegStr $AllUsersLocation HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $UserLocation HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ; Each mode installs where Varnel is installed in it, or into its own place.
+  StrCpy $AllUsersFolder "$PROGRAMFILES64\Varnel"
+  ${If} $AllUsersLocation != ""
+    StrCpy $AllUsersFolder $AllUsersLocation
+  ${EndIf}
+  SetShellVarContext current
+  StrCpy $UserFolder "$LOCALAPPDATA\Programs\Varnel"
+  ${If} $UserLocation != ""
+    StrCpy $UserFolder $UserLocation
+  ${EndIf}
 
   ; For whom: as told, else as installed before, else all users for an administrator.
   ${GetParameters} $R1
@@ -470,17 +550,29 @@ Function .onInit
   ${EndIf}
   Call UseMode
 
-  ; PATH as the copy being replaced has it, the one for these users first, unless a switch says.
+  ; The copy this one replaces: the one for these users, else the other one.
   ${If} $AllUsers == 1
-    !insertmacro PATH_CHOICE HKLM
-    ${If} $0 == ""
-      !insertmacro PATH_CHOICE HKCU
+    !insertmacro INSTALLED_COPY HKLM
+    ${If} $R5 == ""
+      !insertmacro INSTALLED_COPY HKCU
     ${EndIf}
   ${Else}
-    !insertmacro PATH_CHOICE HKCU
-    ${If} $0 == ""
-      !insertmacro PATH_CHOICE HKLM
+    !insertmacro INSTALLED_COPY HKCU
+    ${If} $R5 == ""
+      !insertmacro INSTALLED_COPY HKLM
     ${EndIf}
+  ${EndIf}
+  StrCpy $UpdateText "Click Next to continue."
+  StrCpy $DirectoryText "Setup will install Varnel in the following folder. To install it in another folder, click Browse and choose one. Click Install to start the installation."
+  ${If} $R5 != ""
+    StrCpy $UpdateText "Varnel $R6 is installed in $R5: Setup will update it, keeping the choices it was installed with.$\r$\n$\r$\nClick Next to continue."
+    StrCpy $DirectoryText "Varnel $R6 is installed in $R5. Installed into the same folder, it is updated; into another one, the copy there is removed. Click Install to start."
+  ${EndIf}
+
+  ; PATH as that copy has it, unless a switch says otherwise.
+  StrCpy $0 1
+  ${If} $R5 != ""
+    StrCpy $0 $R7
   ${EndIf}
   ClearErrors
   ${GetOptions} $R1 "/Path" $1
@@ -512,7 +604,7 @@ Function .onInit
         ${VersionCompare} $5 "${VERSION}" $6
         ${If} $6 == 1
           ${IfNot} ${Silent}
-            MessageBox MB_YESNO|MB_ICONEXCLAMATION "Varnel $5, a newer version, is installed. Replace it with Varnel ${VERSION}?" IDYES downgrade
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Varnel $5, a newer version, is installed. Replace it with the older Varnel ${VERSION}?$\r$\n$\r$\nNo leaves it as it is: nothing is changed." IDYES downgrade
             SetErrorLevel 2
             Quit
           ${EndIf}
@@ -523,6 +615,10 @@ Function .onInit
       ${EndIf}
     ${Next}
   ${EndIf}
+
+  ; Before any page: nothing is written while a program of Varnel runs.
+  Call Helpers
+  Call InstalledFilesFree
 FunctionEnd
 
 Function un.onInit
@@ -538,10 +634,16 @@ Function un.onInit
     Call un.Fail
   ${EndIf}
   Call un.UseScope
+
+  ; Before any page: nothing is removed while a program of Varnel runs.
+  Call un.Helpers
+  StrCpy $R1 $INSTDIR
+  StrCpy $R2 check
+  StrCpy $R4 "${INSTALLED_FILES}"
+  Call un.FilesFree
 FunctionEnd
 
 Section "Uninstall"
-  Call un.Helpers
   ; All of the files or none: what stays keeps its shortcut, entries and uninstaller, for another
   ; run.
   StrCpy $R1 $INSTDIR

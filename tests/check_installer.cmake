@@ -416,9 +416,9 @@ elseif(CASE STREQUAL together)
                   COMMAND "${WINE_RUN}" "${PREFIX}" "${SETUP}" /S "/D=C:\\Tools\\Par2"
                   RESULTS_VARIABLE statuses OUTPUT_QUIET ERROR_VARIABLE error)
   list(SORT statuses)
-  expect("the exit statuses of two installers at once" "${statuses}" "0;2")
-  if(NOT error MATCHES "(^|\n)Another installer or uninstaller of Varnel is running")
-    message(FATAL_ERROR "the second installer said: ${error}")
+  if(NOT statuses STREQUAL "0;2" OR
+     NOT error MATCHES "(^|\n)Another installer or uninstaller of Varnel is running")
+    message(FATAL_ERROR "two installers at once ended with ${statuses}, and said: ${error}")
   endif()
   registry(location "${uninstall_key}" InstallLocation)
   string(REGEX REPLACE "^C:\\\\Tools\\\\" "" installed_name "${location}")

@@ -122,7 +122,7 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
                      -DCASE=${name} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installer.cmake)
     set_tests_properties(Installer.${test} PROPERTIES TIMEOUT 180)
   endforeach()
-  # With Varnel's window open, on the display of the window tests.
+  # With Varnel's window open, and the wizard, on the display of the window tests.
   if(TARGET varnel)
     add_test(NAME Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
@@ -130,6 +130,14 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
                      ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
                      ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-running)
     set_tests_properties(Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile PROPERTIES
+                         RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
+                         SKIP_RETURN_CODE 77 TIMEOUT 180)
+    add_test(NAME Installer.TheWizardSaysWhatItDoesAndCancelChangesNothing
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_wizard.sh ${PROJECT_VERSION}
+                     ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
+                     ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-wizard)
+    set_tests_properties(Installer.TheWizardSaysWhatItDoesAndCancelChangesNothing PROPERTIES
                          RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
                          SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
