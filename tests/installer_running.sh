@@ -1,6 +1,7 @@
 #!/bin/sh
 # The installer's wizard under Wine, gone through with the keyboard: its first pages, its licence,
-# and a finish page that runs Varnel. Then, while Varnel runs from the installation, and again
+# and a finish page that runs Varnel, where an uninstaller run meanwhile fails with exit status 2
+# as it is not its turn. Then, while Varnel runs from the installation, and again
 # while a command does, the installer and the uninstaller, run silently, fail with exit status 2,
 # name the program on the standard error and change nothing; the wizard names it at its start,
 # before any page, and Cancel changes nothing either. Then, with a file of the
@@ -81,6 +82,11 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 sleep 1
+# Until the installer has ended, the uninstaller waits for its turn.
+code=$(uninstall)
+[ "$code" = 2 ] || fail "the uninstaller ended with status $code while the installer ran"
+grep -q "^Another installer or uninstaller of Varnel is running" "$work/err" ||
+  fail "the uninstaller said: $(cat "$work/err")"
 keys "Varnel $version Setup ?" Return
 ended "the installer"
 app=

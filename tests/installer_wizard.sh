@@ -3,7 +3,7 @@
 # the licence with Next, for whom with the folder each choice installs into and what it needs, the
 # parts with their descriptions, and Cancel, which says that nothing has changed and changes
 # nothing. While the wizard is open, another installer run silently says so and ends with exit
-# status 2. Over a newer version the wizard asks first, and No, the default, changes nothing; over
+# status 2, and another wizard says so and waits, or ends with status 2 on Cancel. Over a newer version the wizard asks first, and No, the default, changes nothing; over
 # an older one it says that it will update it.
 #   installer_wizard.sh VERSION SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
@@ -72,6 +72,14 @@ shows "$caption" "it asks for no agreement. Click Next to continue."
 shows "$caption" "&Next >"
 lacks "I &Agree"
 lacks "accept the"
+# Another wizard, started meanwhile, waits until Cancel (the licence page's caption differs from its
+# box's).
+wizard=$app
+start
+shows "$caption" "Another installer or uninstaller of Varnel is running."
+box Escape
+ended_with 2
+app=$wizard
 
 page Return
 shows "$caption" "Installs into C:\\Program Files\\Varnel, for every user of this computer. Needs administrator rights."
