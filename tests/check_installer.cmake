@@ -411,10 +411,26 @@ elseif(CASE STREQUAL downgrade)
   uninstall("${drive}/Program Files/Varnel")
   key_gone("${uninstall_key}")
 elseif(CASE STREQUAL together)
-  # One runs, the other says so and changes nothing: one copy, and PATH names it alone.
-  execute_process(COMMAND "${WINE_RUN}" "${PREFIX}" "${SETUP}" /S "/D=C:\\Tools\\Par1"
-                  COMMAND "${WINE_RUN}" "${PREFIX}" "${SETUP}" /S "/D=C:\\Tools\\Par2"
-                  RESULTS_VARIABLE statuses OUTPUT_QUIET ERROR_VARIABLE error)
+  # One runs, the other says so and changes nothing: one copy, and PATH names it alone. Started
+  # by the shell at once, each with its standard error in a file of its own; their exit statuses
+  # on the standard output.
+  set(scratch "${HOME_FOLDER}-together")
+  file(REMOVE_RECURSE "${scratch}")
+  file(MAKE_DIRECTORY "${scratch}")
+  set(both [=[
+"$1" "$2" "$3" /S '/D=C:\Tools\Par1' >/dev/null 2>"$4/Par1" & one=$!
+"$1" "$2" "$3" /S '/D=C:\Tools\Par2' >/dev/null 2>"$4/Par2" & two=$!
+wait $one; echo $?
+wait $two; echo $?
+]=])
+  execute_process(COMMAND sh -c "${both}" sh "${WINE_RUN}" "${PREFIX}" "${SETUP}" "${scratch}"
+                  OUTPUT_VARIABLE statuses)
+  file(READ "${scratch}/Par1" error)
+  file(READ "${scratch}/Par2" error_two)
+  string(APPEND error "${error_two}")
+  file(REMOVE_RECURSE "${scratch}")
+  string(REGEX REPLACE "[\r\n]+" ";" statuses "${statuses}")
+  list(REMOVE_ITEM statuses "")
   list(SORT statuses)
   if(NOT statuses STREQUAL "0;2" OR
      NOT error MATCHES "(^|\n)Another installer or uninstaller of Varnel is running")
