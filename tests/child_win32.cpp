@@ -11,14 +11,19 @@
 //                               file with more than one name), before that is checked.
 //   test_child texts CAPTION    writes the texts of the shown windows whose caption begins with
 //                               CAPTION, as a user reads them: each shown control's text, one a
-//                               line, in UTF-8; the exit status is 1 when no such window is shown.
+//                               line, in UTF-8, and for a tree, each item's "state N" (the number
+//                               of the picture beside it: a check box ticked or not); the exit
+//                               status is 1 when no such window is shown.
 #include "convert.h"
 #include "errors.h"
 #include "utf16.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
+
+#include <commctrl.h> // after windows.h, which it needs
 
 namespace {
 
@@ -65,9 +70,28 @@ struct Reading {
     bool found = false;
 };
 
+// The state pictures of a tree's items, in their order: messages that pass no memory, which
+// reach a tree in another process.
+std::string TreeStates(HWND tree) {
+    std::string states;
+    auto item = LPARAM(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (; item != 0; item = LPARAM(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))) {
+        const auto state =
+            ::SendMessageW(tree, TVM_GETITEMSTATE, WPARAM(item), TVIS_STATEIMAGEMASK);
+        states += "state " + std::to_string(state >> 12) + "\n";
+    }
+    return states;
+}
+
 BOOL CALLBACK ReadControl(HWND control, LPARAM reading) {
     if (::IsWindowVisible(control)) {
-        reinterpret_cast<Reading*>(reading)->texts += Narrow(TextOf(control)) + "\n";
+        auto& read = *reinterpret_cast<Reading*>(reading);
+        read.texts += Narrow(TextOf(control)) + "\n";
+        wchar_t name[32] = {};
+        ::GetClassNameW(control, name, 32);
+        if (std::wstring_view(name) == WC_TREEVIEWW) {
+            read.texts += TreeStates(control);
+        }
     }
     return TRUE;
 }

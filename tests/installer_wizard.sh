@@ -3,8 +3,9 @@
 # the licence with Next, for whom with the folder each choice installs into and what it needs, the
 # parts with their descriptions, and Cancel, which says that nothing has changed and changes
 # nothing. While the wizard is open, another installer run silently says so and ends with exit
-# status 2, and another wizard says so and waits, or ends with status 2 on Cancel. Over a newer version the wizard asks first, and No, the default, changes nothing; over
-# an older one it says that it will update it.
+# status 2, and another wizard says so and waits, or ends with status 2 on Cancel. Over a newer
+# version the wizard asks first, and No, the default, changes nothing; over a copy installed with
+# /NoPath it says that it will update it, and leaves the PATH unticked.
 #   installer_wizard.sh VERSION SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
 # afresh, and whose Wine is ended at the end.
@@ -20,6 +21,11 @@ name="installer wizard"
 caption="Varnel $version Setup"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
 run() { "$wine_run" "$prefix" "$@"; }
+# The tick of the PATH, the second part, on the parts' page: 2 ticked, 1 not.
+path_tick() {
+  [ "$(grep '^state ' "$work/texts" | sed -n 2p)" = "state $1" ] ||
+    fail "the PATH's tick is not $1: $(cat "$work/texts")"
+}
 lacks() { # text
   ! grep -qiF -- "$1" "$work/texts" || fail "the wizard showed \"$1\""
 }
@@ -88,6 +94,7 @@ shows "$caption" "\\AppData\\Local\\Programs\\Varnel, for your user account alon
 # Each part is described where the mouse points at it (its place in the tree at 96 dpi).
 page Return
 shows "$caption" "Position your mouse over a component to see its description."
+path_tick 2
 id=$(window "$caption ")
 xdotool mousemove --window "$id" 212 153
 shows "$caption" "Adds Varnel's folder to the PATH, so that cat2fxi and fxi2cat run in any new Command Prompt."
@@ -115,10 +122,18 @@ ended_with 2
   fail "the newer version's entry changed"
 [ ! -e "$prefix/drive_c/Program Files/Varnel" ] || fail "installed over a newer version"
 
-# Over an older version: the word that it will be updated.
-run reg add "$key" /v DisplayVersion /d 1.0 /f >/dev/null 2>&1
+# Over a copy installed with /NoPath: the word that it will be updated, and PATH left unticked.
+run reg delete "$key" /f >/dev/null 2>&1
+run "$setup" /S /NoPath >/dev/null 2>&1 7>&- || fail "the installer with /NoPath failed"
 start
-shows "$caption" "Varnel 1.0 is installed in C:\\Program Files\\Varnel: Setup will update it"
+shows "$caption" "Varnel $version is installed in C:\\Program Files\\Varnel: Setup will update it"
+page Return
+shows "$caption" "it asks for no agreement."
+page Return
+shows "$caption" "Needs no administrator rights."
+page Return
+shows "$caption" "Position your mouse over a component to see its description."
+path_tick 1
 page Escape
 shows "$caption" "Nothing has been installed or changed."
 box Return
