@@ -50,10 +50,12 @@ class TForm1 : public TForm {
     static const std::array<DropEvent, 2> OnDragDrop;
 
     // The window's context menu, opened by a right click anywhere on it, the Menu key or
-    // Shift+F10: its items, top to bottom, and the handler each runs.
+    // Shift+F10: its items (top to bottom: 1, 2, 5, 4, 3), and the handler each runs.
     void MenuItem1Click(); // convert the clipboard from CAT text to FXI text
     void MenuItem2Click(); // convert the clipboard from FXI text to CAT text
     void MenuItem3Click(); // undo the last conversion, of a file or of the clipboard
+    void MenuItem4Click(); // choose a file, show its program in Form7
+    void MenuItem5Click(); // replace the clipboard's program by its readable text
     // Whether there is a conversion to undo.
     bool CanUndo() const;
     struct MenuItem {
@@ -62,7 +64,7 @@ class TForm1 : public TForm {
         void (TForm1::*handler)();
         bool (TForm1::*enabled)() const = nullptr; // none: always enabled
     };
-    static const std::array<MenuItem, 3> PopupMenu1;
+    static const std::array<MenuItem, 5> PopupMenu1;
     // Whether the item can be chosen now.
     bool Enabled(const MenuItem& item) const;
 
@@ -73,13 +75,14 @@ class TForm1 : public TForm {
     };
     static const std::array<Hint, 2> Hints;
 
+    // Converts the file, asking Confirm; a success beeps and can be undone.
+    void ConvertFileOf(Direction direction, const std::string& file);
+
   private:
     // Asks the user before file is replaced by text that does not look like direction's input; No
     // leaves the file as it was.
     Question Confirm(const std::string& file, Direction direction);
     bool ConvertAsked(Direction direction, const std::string& file);
-    // Converts the file, asking Confirm; a success beeps and can be undone.
-    void ConvertFileOf(Direction direction, const std::string& file);
     void ConvertClipboard(Direction direction);
 
     Desktop& desktop_;
@@ -100,5 +103,9 @@ class UnconvertibleText;
 // "NAME" holds the character U+06E1, which code page 1252 has no byte for. Convert it as
 // single-byte text?`
 std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal);
+
+// The question asked where the clipboard's program does not tell its kind, and reads differently
+// as either: Yes reads it as CAT text, No as FXI text.
+extern const std::string KindQuestion;
 
 extern TForm1* Form1;
