@@ -5,7 +5,8 @@
 # nothing. While the wizard is open, another installer run silently says so and ends with exit
 # status 2, and another wizard says so and waits, or ends with status 2 on Cancel. Over a newer
 # version the wizard asks first, and No, the default, changes nothing; over a copy installed with
-# /NoPath it says that it will update it, and leaves the PATH unticked.
+# /NoPath it says that it will update it, and leaves the PATH unticked. At 96, 144 and 192 dpi
+# its pages show the picture drawn for that scale.
 #   installer_wizard.sh VERSION SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
 # afresh, and whose Wine is ended at the end.
@@ -25,6 +26,15 @@ run() { "$wine_run" "$prefix" "$@"; }
 path_tick() {
   [ "$(grep '^state ' "$work/texts" | sed -n 2p)" = "state $1" ] ||
     fail "the PATH's tick is not $1: $(cat "$work/texts")"
+}
+# The width of the picture that the welcome and finish pages show, as the wizard put it in its
+# folder of temporary files.
+picture_width() { # expected
+  picture=$(find "$prefix/drive_c/users" -path '*/ns*.tmp/modern-wizard.bmp' -exec ls -t {} + |
+    head -n 1)
+  [ -n "$picture" ] || fail "the wizard has no picture"
+  width=$(od -An -tu4 -j18 -N4 "$picture" | tr -d ' ')
+  [ "$width" = "$1" ] || fail "the picture is $width pixels wide, not $1"
 }
 lacks() { # text
   ! grep -qiF -- "$1" "$work/texts" || fail "the wizard showed \"$1\""
@@ -62,6 +72,7 @@ shows "$caption" "Click Next to continue."
 for stock in "system files" reboot restart "is installed in"; do
   lacks "$stock"
 done
+picture_width 164
 
 # One installer at a time.
 set +e
@@ -138,4 +149,20 @@ page Escape
 shows "$caption" "Nothing has been installed or changed."
 box Return
 ended_with 1
+
+# Scaled, the picture drawn for the scale; Wine takes the scale when it starts.
+for scale in "144 246" "192 328"; do
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${scale% *}" /f \
+    >/dev/null 2>&1
+  WINEPREFIX=$prefix wineserver -k && WINEPREFIX=$prefix wineserver -w
+  start
+  shows "$caption" "Welcome to Varnel $version"
+  picture_width "${scale#* }"
+  page Return
+  shows "$caption" "it asks for no agreement."
+  page Escape
+  shows "$caption" "Nothing has been installed or changed."
+  box Return
+  ended_with 1
+done
 echo "installer wizard: passed"
