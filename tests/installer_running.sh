@@ -11,18 +11,10 @@
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
 # afresh, and whose Wine is ended at the end.
 set -eu
-version=$1
-setup=$2
-test_child=$3
-wine_run=$4
-prefix=$5
-wine_prefix=$prefix
 name="installer with Varnel running"
-. "$(dirname "$0")/wine_desktop.sh"
+. "$(dirname "$0")/installer_desktop.sh"
 # Installed where the uninstaller's _?= (unquoted, as the uninstaller wants it) needs no quotes.
 folder="$prefix/drive_c/Varnel"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
-run() { "$wine_run" "$prefix" "$@"; }
 # The exit status of a Windows program; what it wrote on the standard error in $work/err.
 status() {
   set +e

@@ -11,17 +11,9 @@
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
 # afresh, and whose Wine is ended at the end.
 set -eu
-version=$1
-setup=$2
-test_child=$3
-wine_run=$4
-prefix=$5
-wine_prefix=$prefix
 name="installer wizard"
-. "$(dirname "$0")/wine_desktop.sh"
+. "$(dirname "$0")/installer_desktop.sh"
 caption="Varnel $version Setup"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
-run() { "$wine_run" "$prefix" "$@"; }
 # The tick of the PATH, the second part, on the parts' page: 2 ticked, 1 not.
 path_tick() {
   [ "$(grep '^state ' "$work/texts" | sed -n 2p)" = "state $1" ] ||

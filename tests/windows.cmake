@@ -124,21 +124,20 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
   endforeach()
   # With Varnel's window open, and the wizard, on the display of the window tests.
   if(TARGET varnel)
-    add_test(NAME Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
-                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_running.sh ${PROJECT_VERSION}
-                     ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
-                     ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-running)
-    set_tests_properties(Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile PROPERTIES
-                         RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
-                         SKIP_RETURN_CODE 77 TIMEOUT 180)
-    add_test(NAME Installer.TheWizardSaysWhatItDoesAndCancelChangesNothing
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
-                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_wizard.sh ${PROJECT_VERSION}
-                     ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
-                     ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-wizard)
-    set_tests_properties(Installer.TheWizardSaysWhatItDoesAndCancelChangesNothing PROPERTIES
-                         RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
-                         SKIP_RETURN_CODE 77 TIMEOUT 180)
+    foreach(run IN ITEMS "running:NeitherInstallsNorRemovesARunningVarnelNorAHeldFile"
+                         "wizard:TheWizardSaysWhatItDoesAndCancelChangesNothing")
+      string(REPLACE ":" ";" run "${run}")
+      list(GET run 0 script)
+      list(GET run 1 test)
+      add_test(NAME Installer.${test}
+               COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                       sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_${script}.sh ${PROJECT_VERSION}
+                       ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
+                       ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                       ${CMAKE_BINARY_DIR}/wine-installer-${script})
+      set_tests_properties(Installer.${test} PROPERTIES
+                           RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
+                           SKIP_RETURN_CODE 77 TIMEOUT 180)
+    endforeach()
   endif()
 endif()
