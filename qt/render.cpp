@@ -54,6 +54,8 @@ RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
         }
         previous = widgets_[i];
     }
+    // The focused control shows its focus ring from the start, not from the first key on.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
     window->installEventFilter(this);
     Arrange();
 }
@@ -88,6 +90,9 @@ QWidget* RenderedForm::Make(const ControlDesign& control) {
     }
     }
     widget->setObjectName(DesignText(control.name));
+    if (!control.accessibleName.empty()) {
+        widget->setAccessibleName(DesignText(control.accessibleName));
+    }
     if (!control.font.family.empty()) {
         widget->setFont(DesignFont(control.font, pixelsPerInch_));
     }

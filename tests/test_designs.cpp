@@ -23,11 +23,11 @@
 
 namespace {
 
-TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
+TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPointCapitalized) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/varnel", "varnel"}, {"/opt/VARNEL.EXE", "Varnel"},
+        {"/usr/bin/varnel", "Varnel"}, {"/opt/VARNEL.EXE", "Varnel"},
         {"/x/My.Prog.exe", "My"},      {"C:\\Program Files\\Varnel\\VARNEL.EXE", "Varnel"},
-        {"vArNeL", "varnel"},
+        {"vArNeL", "Varnel"},          {"window_tests", "Window_tests"},
     };
     for (const auto& [file, title] : cases) {
         EXPECT_EQ(ApplicationTitle(file), title);
@@ -39,10 +39,10 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
 template <typename Base = Desktop> class Recording : public Base {
   public:
     bool Execute(TOpenDialog& dialog) override {
-        if (choose.empty()) {
+        if (choose.empty() && chooseAll.empty()) {
             return false;
         }
-        dialog.FileName = choose;
+        dialog.Chosen(chooseAll.empty() ? std::vector<std::string>{choose} : chooseAll);
         return true;
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
@@ -68,6 +68,7 @@ template <typename Base = Desktop> class Recording : public Base {
     std::u16string clipboard;
     int clipboardWrites = 0;
     std::string choose;
+    std::vector<std::string> chooseAll; // several files at once, in place of choose
     bool answer = false;
     std::vector<std::string> errors, questions;
     int beeps = 0;
@@ -427,7 +428,7 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
             desktop.answer = yes;
             desktop.questions.clear();
             desktop.errors.clear();
-            RunHandler(desktop, [&] { form1.Button1DragDrop(file); });
+            RunHandler(desktop, [&] { form1.Button1DragDrop({file}); });
             const bool converted = c.error.empty() && (yes || c.question.empty());
             EXPECT_EQ(Read(file), bytes(converted ? c.converted : c.before));
             EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
@@ -674,7 +675,7 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     std::filesystem::create_directory(folder);
     const std::string file = (folder / "prog.txt").string();
     const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
-    EXPECT_EQ(undo.caption, "Undo the last conversion");
+    EXPECT_EQ(undo.caption, "&Undo the last conversion");
     EXPECT_FALSE(form1.Enabled(undo));
     EXPECT_TRUE(form1.Enabled(TForm1::PopupMenu1.front()));
     if (SystemCodePage() != 1252) {

@@ -390,7 +390,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
             QFileDialog* dialog = FileDialogOf(modal);
             filters = dialog->nameFilters();
             EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Text Files (*.txt)"));
-            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
             // A name typed without extension is taken with the default one.
             ChooseFile(modal, Q(dir / "typed"));
         }});
@@ -602,10 +602,11 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
     EXPECT_EQ(sounds.Asked(), Completes(2));
 
-    // Only one local file is taken, only as a copy, and only by the conversion buttons.
-    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}),
-              Qt::IgnoreAction);
+    // Only local files are taken, only as a copy, and only by the conversion buttons.
     EXPECT_EQ(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)),
+                                      QUrl(QStringLiteral("https://example.org/prog.txt"))}),
               Qt::IgnoreAction);
     EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}, Qt::MoveAction),
               Qt::IgnoreAction);
@@ -900,8 +901,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     // 222 U+00DE.
     const QString cat = QStringLiteral(u"2\u2021A\u00B7\r\n");
     const QString fxi = QStringLiteral(u"2\u00DEA\r\n");
-    const QString toFxi = QStringLiteral("Convert the clipboard: CAT text -> FXI text");
-    const QString toCat = QStringLiteral("Convert the clipboard: FXI text -> CAT text");
+    const QString toFxi = QStringLiteral("Convert the clipboard: &CAT text -> FXI text");
+    const QString toCat = QStringLiteral("Convert the clipboard: &FXI text -> CAT text");
     const QPoint onButton = Window1->Button4->mapTo(Window1, Window1->Button4->rect().center());
     const struct {
         const char* how;
@@ -939,9 +940,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     }
     // The conversion buttons say what they do and where the menu is.
     for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
-        EXPECT_TRUE(
-            button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
-                                         button->text().replace(QStringLiteral(" -> "), " to ")))
+        EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
+                                                 button->accessibleName()))
             << button->toolTip().toStdString();
         EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(
             "right click to convert the clipboard, or to undo the last conversion")));
@@ -959,7 +959,7 @@ TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
     const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
     const Bytes fxi = B({'2', 222, 'A', 13, 10});
     WriteBytes(name, cat);
-    const QString undo = QStringLiteral("Undo the last conversion");
+    const QString undo = QStringLiteral("&Undo the last conversion");
     const auto choose = [&] {
         bool enabled = false;
         {
