@@ -54,8 +54,6 @@ RenderedForm::RenderedForm(QWidget* window, const FormDesign& design)
         }
         previous = widgets_[i];
     }
-    // The focused control shows its focus ring from the start, not from the first key on.
-    window->setAttribute(Qt::WA_KeyboardFocusChange);
     window->installEventFilter(this);
     Arrange();
 }
@@ -108,9 +106,14 @@ void RenderedForm::Arrange() {
     }
 }
 
+// The focused control shows its focus ring whenever the window is shown, not only once a key has
+// moved the focus: showing a window takes it away.
 bool RenderedForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
         Arrange();
+    }
+    if (watched == window_ && event->type() == QEvent::Show) {
+        window_->setAttribute(Qt::WA_KeyboardFocusChange);
     }
     return QObject::eventFilter(watched, event);
 }
