@@ -1,7 +1,6 @@
 // The main window: two conversion buttons and five buttons that show the information windows.
 #pragma once
 
-#include "convert.h"
 #include "desktop.h"
 #include "guard.h"
 #include "opendialog.h"
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+class FileConversion;
 
 class TForm1 : public TForm {
   public:
