@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "sources.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -661,6 +662,86 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
                                                       : std::vector<std::string>{c.error});
         }
     }
+}
+
+// Several files chosen at once are converted as one group: each asks its own question, a No
+// leaves that file alone, a failure leaves the others converted; one beep, and one error that
+// lists each failed file with its message. The undo puts back every file of the group. A file
+// alone keeps its own message.
+TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-group-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const auto name = [&](const char* file) { return (folder / file).string(); };
+    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
+    const Bytes fxi = {'2', char(222), 'A', 13, 10};
+    Write(name("a.txt"), cat);
+    Write(name("fxi.txt"), fxi); // asked about, and No
+    Write(name("b.txt"), cat);
+    desktop.chooseAll = {name("a.txt"), name("gone.txt"), name("fxi.txt"), name("b.txt"),
+                         name("gone2.txt")};
+    RunHandler(desktop, [&] { form1.Button1Click(); });
+    EXPECT_EQ(Read(name("a.txt")), fxi);
+    EXPECT_EQ(Read(name("b.txt")), fxi);
+    EXPECT_EQ(Read(name("fxi.txt")), fxi);
+    EXPECT_EQ(desktop.beeps, 1);
+    EXPECT_EQ(desktop.questions, std::vector<std::string>{"The file \"" + name("fxi.txt") +
+                                                          "\" looks like FXI text already. "
+                                                          "Convert it anyway?"});
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"2 of 5 files were not converted:\n" +
+                                                       name("gone.txt") + ": File not found.\n" +
+                                                       name("gone2.txt") + ": File not found."});
+    EXPECT_EQ(form1.OpenDialog1.FileName, name("a.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              3); // no temporary file is left
+
+    const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
+    ASSERT_TRUE(form1.Enabled(undo));
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(Read(name("a.txt")), cat);
+    EXPECT_EQ(Read(name("b.txt")), cat);
+    EXPECT_EQ(desktop.beeps, 2);
+    EXPECT_FALSE(form1.Enabled(undo));
+
+    desktop.errors.clear();
+    desktop.chooseAll = {name("gone.txt")};
+    RunHandler(desktop, [&] { form1.Button3Click(); });
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"File not found."});
+    std::filesystem::remove_all(folder);
+}
+
+// The access keys: no two of the main window's buttons share one, nor two items of the menu; the
+// clipboard's items take their buttons' keys. Ctrl+Z chooses the undo item, which says where the
+// last conversion cannot be undone in place of its caption.
+TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
+    const auto key = [](std::string_view caption) {
+        const auto at = caption.find('&');
+        return at == std::string_view::npos
+                   ? '\0'
+                   : char(std::toupper(static_cast<unsigned char>(caption[at + 1])));
+    };
+    std::multiset<char> buttons;
+    for (const ControlDesign& control : form1.Design.controls) {
+        if (key(control.caption) != '\0') {
+            buttons.insert(key(control.caption));
+        }
+    }
+    EXPECT_EQ(buttons, (std::multiset<char>{'C', 'F'}));
+    std::multiset<char> items;
+    for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
+        items.insert(key(item.caption));
+    }
+    EXPECT_EQ(items, (std::multiset<char>{'C', 'F', 'U'}));
+    EXPECT_EQ(key(TForm1::PopupMenu1[0].caption),
+              key(form1.Design.Control(TForm1::Button1).caption));
+    EXPECT_EQ(key(TForm1::PopupMenu1[1].caption),
+              key(form1.Design.Control(TForm1::Button3).caption));
+    EXPECT_EQ(TForm1::ItemOfCtrlKey('Z'), &TForm1::PopupMenu1.back());
+    EXPECT_EQ(TForm1::ItemOfCtrlKey('C'), nullptr);
+    EXPECT_EQ(form1.Caption(TForm1::PopupMenu1.back()), "&Undo the last conversion");
+    EXPECT_EQ(form1.Design.Control(TForm1::Button1).accessibleName, "CAT text to FXI text");
+    EXPECT_EQ(form2.Design.Control(TInfoForm::Memo1).accessibleName, form2.Design.caption);
 }
 
 } // namespace
