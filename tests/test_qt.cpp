@@ -1040,7 +1040,7 @@ TEST_F(Windows, ReturnAndEnterPressTheFocusedButton) {
 }
 
 // Once the context menu is open, presses keys in it in turn; after each, while the menu is still
-// open, seen gets the menu.
+// open, seen gets the menu. A menu the keys leave open is closed.
 class InMenu {
   public:
     explicit InMenu(std::vector<Qt::Key> keys, std::function<void(QMenu*)> seen = {})
@@ -1063,6 +1063,9 @@ class InMenu {
             if (seen_ && menu->isVisible()) {
                 seen_(menu);
             }
+        }
+        if (menu->isVisible()) { // the keys chose nothing
+            menu->close();
         }
     }
 
