@@ -1182,21 +1182,13 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
 }
 
-// The files in dir, as the file dialog's name box takes several: "a.txt" "b.txt".
-QString Quoted(const std::vector<std::string>& names) {
-    QStringList quoted;
-    for (const std::string& name : names) {
-        quoted.append(u'"' + Q(name) + u'"');
-    }
-    return quoted.join(u' ');
-}
-
 // Several files chosen at once in the dialog are converted as one group: each that can be is
 // converted, with one beep, and one error box lists those that failed and why. The undo then puts
 // back every file of the group.
 TEST_F(Windows, SeveralFilesChosenAreConvertedTogetherAndTheFailuresListedInOneBox) {
     const TempDir dir;
-    const TestUser user(dir);
+    const TempDir users;
+    const TestUser user(users);
     const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
     const Bytes fxi = B({'2', 222, 'A', 13, 10});
     WriteBytes(dir / "a.txt", cat);
@@ -1206,9 +1198,16 @@ TEST_F(Windows, SeveralFilesChosenAreConvertedTogetherAndTheFailuresListedInOneB
     int boxes = 0;
     {
         const ModalScript script({
-            [&](QWidget* modal) {
-                FileDialogOf(modal)->setDirectory(Q(dir.path()));
-                ChooseFile(modal, Quoted({"a.txt", "locked.txt", "b.txt"}));
+            [&](QWidget* modal) { // all three selected in the list, then Open
+                QFileDialog* dialog = FileDialogOf(modal);
+                dialog->setDirectory(Q(dir.path()));
+                auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                ASSERT_NE(list, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 3000));
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(modal, Qt::Key_Return);
             },
             ErrorBox(Q("1 of 3 files was not converted:\n" + dir / "locked.txt" +
                        ": File access denied."),
