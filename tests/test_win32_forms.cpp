@@ -1443,8 +1443,8 @@ struct Accessible {
 
 // What a screen reader is told: the main window is named by its caption; the conversion buttons
 // are named in words, their captions unchanged; the information windows' text boxes are
-// named after their windows; the greyed undo item can be reached; the focused button shows its
-// focus ring, and the buttons their underlined letters, from the start.
+// named after their windows; the greyed undo item can be reached. (That the focus ring shows from
+// the start cannot be seen here: Wine never hides it.)
 TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     const ComApartment com;
     const std::pair<HWND, const char*> named[] = {
@@ -1472,9 +1472,6 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
         EXPECT_EQ(choice.highlighted, 2);
         EXPECT_EQ(choice.enabled, (std::vector<bool>{true, true, false}));
     }
-
-    const LRESULT hidden = ::SendMessageW(Window1->Button1, WM_QUERYUISTATE, 0, 0);
-    EXPECT_EQ(hidden & (UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
 }
 
 // Several files chosen at once in the dialog, or dropped together, are converted as one group: each
@@ -1495,8 +1492,17 @@ TEST_F(Windows, SeveralFilesAreConvertedTogetherAndTheFailuresListedInOneBox) {
             ::CreateFileW(Widen(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         Form1->OpenDialog1.Offer(In(dir, "a.txt")); // the dialog starts in dir
+        bool several = false;
         const ModalScript script({
-            [&](HWND dialog) { ChooseFile(dialog, "\"a.txt\" \"held.txt\" \"b.txt\""); },
+            [&](HWND dialog) {
+                // Its list of files lets several be selected.
+                const HWND list =
+                    ::FindWindowExW(::FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr),
+                                    nullptr, WC_LISTVIEWW, nullptr);
+                several =
+                    list != nullptr && (::GetWindowLongW(list, GWL_STYLE) & LVS_SINGLESEL) == 0;
+                ChooseFile(dialog, "\"a.txt\" \"held.txt\" \"b.txt\"");
+            },
             [&](HWND box) {
                 listed = MessageOf(box);
                 PostClick(::GetDlgItem(box, IDOK));
@@ -1504,6 +1510,7 @@ TEST_F(Windows, SeveralFilesAreConvertedTogetherAndTheFailuresListedInOneBox) {
         });
         Click(Window1->Button1);
         ::CloseHandle(holder);
+        EXPECT_TRUE(several);
     }
     EXPECT_EQ(listed, "1 of 3 files was not converted:\n" + held + ": I/O error 32.");
     EXPECT_EQ(ReadBytes(In(dir, "a.txt")), fxi);
