@@ -841,18 +841,19 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }
 
-// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
-// to it and Return; without a caption it closes the menu with Escape.
-class MenuChoice {
+// Acts on the context menu once, as soon as it is open.
+class OnMenu {
   public:
-    // With enabled, says whether the item could be chosen; one that cannot is not, and Escape
-    // closes the menu.
-    MenuChoice(QString caption, bool keyboard, bool* enabled = nullptr)
-        : caption_(std::move(caption)), keyboard_(keyboard), enabled_(enabled) {
+    OnMenu() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
     }
-    ~MenuChoice() { EXPECT_TRUE(done_) << "the menu did not come"; }
+    virtual ~OnMenu() { EXPECT_TRUE(done_) << "the menu did not come"; }
+    OnMenu(const OnMenu&) = delete;
+    OnMenu& operator=(const OnMenu&) = delete;
+
+  protected:
+    virtual void Act(QMenu* menu) = 0;
 
   private:
     void Poll() {
@@ -862,6 +863,24 @@ class MenuChoice {
         }
         done_ = true;
         timer_.stop();
+        Act(menu);
+    }
+
+    bool done_ = false;
+    QTimer timer_;
+};
+
+// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
+// to it and Return; without a caption it closes the menu with Escape.
+class MenuChoice : public OnMenu {
+  public:
+    // With enabled, says whether the item could be chosen; one that cannot is not, and Escape
+    // closes the menu.
+    MenuChoice(QString caption, bool keyboard, bool* enabled = nullptr)
+        : caption_(std::move(caption)), keyboard_(keyboard), enabled_(enabled) {}
+
+  private:
+    void Act(QMenu* menu) override {
         if (caption_.isEmpty()) {
             QTest::keyClick(menu, Qt::Key_Escape);
             return;
@@ -890,8 +909,6 @@ class MenuChoice {
     QString caption_;
     bool keyboard_;
     bool* enabled_;
-    bool done_ = false;
-    QTimer timer_;
 };
 
 void RightClickThroughWindow(QWidget* window, QPoint at) {
@@ -1041,23 +1058,13 @@ TEST_F(Windows, ReturnAndEnterPressTheFocusedButton) {
 
 // Once the context menu is open, presses keys in it in turn; after each, while the menu is still
 // open, seen gets the menu. A menu the keys leave open is closed.
-class InMenu {
+class InMenu : public OnMenu {
   public:
     explicit InMenu(std::vector<Qt::Key> keys, std::function<void(QMenu*)> seen = {})
-        : keys_(std::move(keys)), seen_(std::move(seen)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-        timer_.start(10);
-    }
-    ~InMenu() { EXPECT_TRUE(done_) << "the menu did not come"; }
+        : keys_(std::move(keys)), seen_(std::move(seen)) {}
 
   private:
-    void Poll() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || done_) {
-            return;
-        }
-        done_ = true;
-        timer_.stop();
+    void Act(QMenu* menu) override {
         for (const Qt::Key key : keys_) {
             QTest::keyClick(menu, key);
             if (seen_ && menu->isVisible()) {
@@ -1071,8 +1078,6 @@ class InMenu {
 
     std::vector<Qt::Key> keys_;
     std::function<void(QMenu*)> seen_;
-    bool done_ = false;
-    QTimer timer_;
 };
 
 // The clipboard's text once the menu is opened from the keyboard and keys are pressed in it.
