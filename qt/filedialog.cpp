@@ -20,7 +20,7 @@ FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(
     // Every other option of the design is how this dialog works anyway: existing files in an
     // existing folder, no read-only check box, any extension, resizable.
     setFileMode((design.Options & ofAllowMultiSelect) != 0 ? QFileDialog::ExistingFiles
-                                                          : QFileDialog::ExistingFile);
+                                                           : QFileDialog::ExistingFile);
     setSizeGripEnabled((design.Options & ofEnableSizing) != 0);
     FitColumns();
 
@@ -105,7 +105,8 @@ bool FileDialog::Execute(TOpenDialog& design) {
     if (exec() != QDialog::Accepted) {
         return false;
     }
-    const QStringList files = withExtension_.isEmpty() ? selectedFiles() : QStringList{withExtension_};
+    const QStringList files =
+        withExtension_.isEmpty() ? selectedFiles() : QStringList{withExtension_};
     if (files.isEmpty()) {
         return false;
     }
