@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "convert.h"
 #include "errors.h"
+#include "readable.h"
 #include "version.h"
 
 #include <algorithm>
@@ -40,6 +41,10 @@ void PrintHelp(const Names& names) {
                 "With no FILE, or when FILE is -, convert standard input to standard output.\n"
                 "\n"
                 "  -f, --force    convert a FILE even if it does not look like %s text\n"
+                "      --show     write the program of each FILE, or of standard input, read as\n"
+                "                 %s text, to standard output as UTF-8 text with the\n"
+                "                 calculator's symbols (without the newline symbol), and leave\n"
+                "                 it as it is\n"
                 "      --code-page=N\n"
                 "                 the code page whose bytes the characters of UTF-8 and UTF-16\n"
                 "                 text stand for: %s (default %u)\n"
@@ -58,13 +63,15 @@ void PrintHelp(const Names& names) {
                 "byte, or more than 0x1A padding after the text), is left as it is unless\n"
                 "--force is given. Standard input is converted without such a check.\n"
                 "A FILE saved as UTF-8 or UTF-16 (with a byte-order mark, or UTF-8 without one\n"
-                "whose characters include some of the code page's) is converted as the code\n"
-                "page's bytes of its characters and stays in its encoding; one that holds a\n"
-                "character without a byte in the code page is left as it is, --force or not.\n"
+                "that holds a character of three bytes or more, or one of the code page's) is\n"
+                "converted as the code page's bytes of its characters and stays in its\n"
+                "encoding. The symbols may be typed as themselves (→, √, π, ≠, ≤, ≥ and the\n"
+                "others), each read as its code; one that holds a character that is\n"
+                "neither the code page's nor a symbol is left as it is, --force or not.\n"
                 "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
-                names.program, names.from, names.to, names.from,
+                names.program, names.from, names.to, names.from, names.from,
                 SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to);
 }
 
@@ -94,23 +101,31 @@ class StandardText : public RewindableSource {
     std::uint64_t start_;
 };
 
-// Byte for byte, unless told how to read the text. Its encoding is settled before anything is
-// written, so a pipe is first copied to a file without a name, never into memory.
-void ConvertStandardStreams(Direction direction, const TextReading& reading) {
+// Standard input converted to standard output, or shown there: byte for byte, unless told how to
+// read the text. Its encoding is settled before anything is written, so a pipe is first copied to
+// a file without a name, never into memory.
+void OnStandardStreams(Direction direction, const TextReading& reading, bool show) {
     if (StandardOutputIsInput()) {
         // Reading its own output, the filter would grow the file until the disk is full.
         throw std::runtime_error("input file is output file");
     }
     File in = File::StandardInput();
     File out = File::StandardOutput();
-    if (reading.encoding == EncodingChoice::SingleByte) {
+    if (reading.encoding == EncodingChoice::SingleByte && !show) {
         ConvertStream(direction, in, out);
         return;
     }
-    TextJudge judge(direction); // standard input is converted whatever it looks like
+    const auto use = [&](RewindableSource& text) {
+        if (show) {
+            ShowInEncoding(direction, text, TellEncoding(text, reading), out, reading.codePage);
+            return;
+        }
+        TextJudge judge(direction); // standard input is converted whatever it looks like
+        ConvertText(direction, text, out, judge, reading);
+    };
     if (const std::optional<std::uint64_t> start = in.Offset()) {
         StandardText text(in, *start);
-        ConvertText(direction, text, out, judge, reading);
+        use(text);
         return;
     }
     File spool = File::UnnamedTemporary();
@@ -120,7 +135,7 @@ void ConvertStandardStreams(Direction direction, const TextReading& reading) {
     }
     spool.Rewind();
     StandardText text(spool, 0);
-    ConvertText(direction, text, out, judge, reading);
+    use(text);
 }
 
 // The message of a failure; for a text taken for UTF-8 that holds a character without a byte, how
@@ -143,6 +158,19 @@ std::optional<unsigned> CodePageNumber(std::string_view text) {
         return std::nullopt;
     }
     return number;
+}
+
+// Shows the program of a FILE on standard output; 1 where it cannot be read.
+int ShowNamedFile(Direction direction, const Names& names, const std::string& file,
+                  const TextReading& reading) {
+    try {
+        File out = File::StandardOutput();
+        ShowFile(direction, file, reading, out);
+        return 0;
+    } catch (const std::exception& e) {
+        PrintError(names, file, FailureMessage(e));
+        return 1;
+    }
 }
 
 int UsageError(const Names& names, const std::string& message) {
@@ -233,8 +261,8 @@ class GroupedConversion {
         seen_.Add(pending.key, {file, false});
         try {
             pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
-            const Verdict verdict = pending.conversion->Found();
-            if (verdict != Verdict::ProgramText && !force_) {
+            const Verdict verdict = force_ ? Verdict{} : pending.conversion->Found();
+            if (verdict != Verdict::ProgramText) {
                 pending.failure = Describe(verdict, direction_) +
                                   "; not converted (use --force to convert anyway).";
                 pending.conversion.reset();
@@ -335,17 +363,19 @@ int RunCommand(Direction direction, int argc, char** argv) {
 
     // Options and FILEs in the order given (the leading "-"), whatever POSIXLY_CORRECT says; the
     // messages are the commands' own.
-    enum { CodePageOption = 256, EncodingOption, VersionOption };
+    enum { CodePageOption = 256, EncodingOption, ShowOption, VersionOption };
     const option longOptions[] = {
         {"force", no_argument, nullptr, 'f'},
         {"code-page", required_argument, nullptr, CodePageOption},
         {"encoding", required_argument, nullptr, EncodingOption},
+        {"show", no_argument, nullptr, ShowOption},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, VersionOption},
         {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> files;
     bool force = false;
+    bool show = false;
     std::optional<EncodingChoice> encoding; // for a FILE auto, for standard input single-byte
     TextReading reading = SystemReading();
     opterr = 0;
@@ -363,6 +393,9 @@ int RunCommand(Direction direction, int argc, char** argv) {
             return Answered(names);
         case 'f':
             force = true;
+            break;
+        case ShowOption:
+            show = true;
             break;
         case CodePageOption: {
             const std::optional<unsigned> page = CodePageNumber(optarg);
@@ -387,8 +420,8 @@ int RunCommand(Direction direction, int argc, char** argv) {
             }
             // A short option of a group, or a long one (unknown, or given an argument it
             // takes none).
-            const bool shortOption =
-                optopt != 0 && optopt != 'f' && optopt != 'h' && optopt != VersionOption;
+            const bool shortOption = optopt != 0 && optopt != 'f' && optopt != 'h' &&
+                                     optopt != ShowOption && optopt != VersionOption;
             return UsageError(names, "unrecognized option '" +
                                          (shortOption ? "-" + std::string(1, char(optopt))
                                                       : std::string(argv[optind - 1])) +
@@ -414,6 +447,10 @@ int RunCommand(Direction direction, int argc, char** argv) {
     // As many files at once as the system lets this process have open.
     GroupedConversion grouped(direction, names, force, reading, RaiseOpenFileLimit());
     for (const std::string& file : files) {
+        if (file != "-" && show) {
+            status = std::max(status, ShowNamedFile(direction, names, file, reading));
+            continue;
+        }
         if (file != "-") {
             grouped.Add(file);
             continue;
@@ -422,7 +459,7 @@ int RunCommand(Direction direction, int argc, char** argv) {
         try {
             TextReading standard = reading;
             standard.encoding = encoding.value_or(EncodingChoice::SingleByte);
-            ConvertStandardStreams(direction, standard);
+            OnStandardStreams(direction, standard, show);
         } catch (const std::exception& e) {
             PrintError(names, file, FailureMessage(e));
             status = 1;

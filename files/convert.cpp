@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include "readable.h"
+
 namespace {
 
 // Whether the converted text of a judged text is kept: at once for program text, otherwise as ask
@@ -24,6 +26,29 @@ class InputText : public RewindableSource {
   private:
     InputFile& file_;
 };
+
+// Discards what is written.
+class NoSink : public ByteSink {
+  public:
+    void Write(const std::uint8_t*, std::size_t) override {}
+};
+
+// The look of a text read from in in encoding: its kind, as a conversion to FXI text judges it,
+// and its program shown as that kind.
+ProgramLook LookAt(RewindableSource& in, TextEncoding encoding, unsigned codePage) {
+    TextJudge judge(Direction::CatToFxi);
+    NoSink none;
+    ConvertInEncoding(Direction::CatToFxi, in, encoding, none, judge, codePage, Writing::InTurn);
+    JudgeTyped(judge, in, encoding, codePage);
+    ProgramLook look{encoding, judge.Kind(), {}, 0};
+    in.Rewind();
+    MemorySink shown;
+    ShowInEncoding(look.kind == ProgramKind::Fxi ? Direction::FxiToCat : Direction::CatToFxi, in,
+                   encoding, shown, codePage);
+    look.shown = std::move(shown.bytes);
+    look.lines = LinesOf(look.shown);
+    return look;
+}
 
 } // namespace
 
@@ -55,6 +80,7 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
     MemorySink out;
     TextJudge judge(direction);
     ConvertInEncoding(direction, in, encoding, out, judge, codePage, Writing::InTurn);
+    JudgeTyped(judge, in, encoding, codePage);
     if (!Kept(judge.Found(), ask)) {
         return std::nullopt;
     }
@@ -63,9 +89,10 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
 
 FileConversion::FileConversion(Direction direction, const std::string& loadfilename,
                                const TextReading& reading)
-    : input_(loadfilename), judge_(direction) {
+    : input_(loadfilename), judge_(direction), codePage_(reading.codePage) {
     InputText text(input_);
-    const TextEncoding encoding = TellEncoding(text, reading);
+    encoding_ = TellEncoding(text, reading);
+    const TextEncoding encoding = encoding_;
     // Read for the last time now: the check above would have read again what it let go of.
     input_.LetGoBehind();
     output_.emplace(input_.Name() + "contmp");
@@ -75,9 +102,45 @@ FileConversion::FileConversion(Direction direction, const std::string& loadfilen
     output_->StartStoring();
 }
 
+Verdict FileConversion::Found() {
+    if (!typedJudged_) {
+        typedJudged_ = true;
+        InputText text(input_);
+        JudgeTyped(judge_, text, encoding_, codePage_);
+    }
+    return judge_.Found();
+}
+
 void FileConversion::PutInPlace(GroupEnd* end) {
     if (end != nullptr) {
         output_->EndWith(*end);
     }
     output_->PutInPlaceOf(input_);
+}
+
+void ShowFile(Direction direction, const std::string& file, const TextReading& reading,
+              ByteSink& out) {
+    InputFile input(file);
+    InputText text(input);
+    const TextEncoding encoding = TellEncoding(text, reading);
+    ShowInEncoding(direction, text, encoding, out, reading.codePage);
+}
+
+ProgramLook LookAtFile(const std::string& file, const TextReading& reading) {
+    InputFile input(file);
+    InputText text(input);
+    return LookAt(text, TellEncoding(text, reading), reading.codePage);
+}
+
+ProgramLook LookAtBytes(std::string_view bytes, TextEncoding encoding, unsigned codePage) {
+    MemorySource in(bytes);
+    return LookAt(in, encoding, codePage);
+}
+
+std::string ShowBytes(Direction direction, std::string_view bytes, TextEncoding encoding,
+                      unsigned codePage) {
+    MemorySource in(bytes);
+    MemorySink shown;
+    ShowInEncoding(direction, in, encoding, shown, codePage);
+    return std::move(shown.bytes);
 }

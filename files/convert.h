@@ -33,6 +33,27 @@ std::optional<std::string> ConvertBytes(Direction direction, std::string_view by
                                         TextEncoding encoding, unsigned codePage,
                                         const Question& ask = nullptr);
 
+// Writes the program of the file, read as the text that direction converts from (CAT text for
+// CatToFxi), as readable UTF-8 text into out (readable.h); the file stays as it is.
+void ShowFile(Direction direction, const std::string& file, const TextReading& reading,
+              ByteSink& out);
+
+// What a program text is, as it is shown before it is converted: its encoding, the kind of
+// program text it looks like, and its program as readable UTF-8 text, read as that kind (as CAT
+// text where either), with the number of its lines.
+struct ProgramLook {
+    TextEncoding encoding;
+    ProgramKind kind;
+    std::string shown;
+    std::size_t lines;
+};
+ProgramLook LookAtFile(const std::string& file, const TextReading& reading);
+// The same of bytes held in memory, in encoding, characters standing for the bytes of codePage.
+ProgramLook LookAtBytes(std::string_view bytes, TextEncoding encoding, unsigned codePage);
+// The readable text of such bytes, read as direction converts them.
+std::string ShowBytes(Direction direction, std::string_view bytes, TextEncoding encoding,
+                      unsigned codePage);
+
 // One file's in-place conversion in the steps that converting several files takes for a group of
 // them together: the converted text in its temporary file, the disk storing it, and its putting in
 // place. Each step keeps every promise that converting the file alone keeps.
@@ -45,7 +66,9 @@ class FileConversion {
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
-    Verdict Found() const { return judge_.Found(); }
+    // What the text looks like; a program typed with the symbols is told from the rest only here,
+    // as that reads the file again.
+    Verdict Found();
     // The size of the file as it was opened.
     std::uint64_t Size() const { return input_.State().size; }
     // Waits until the converted text is on the disk.
@@ -60,4 +83,7 @@ class FileConversion {
     InputFile input_;
     std::optional<TemporaryFile> output_; // made once the encoding is settled
     TextJudge judge_;
+    unsigned codePage_;
+    TextEncoding encoding_ = TextEncoding::SingleByte;
+    bool typedJudged_ = false;
 };

@@ -5,9 +5,11 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "Unit7.h"
 #include "convert.h"
 #include "encoding.h"
 #include "errors.h"
+#include "readable.h"
 
 #include <algorithm>
 #include <exception>
@@ -239,6 +241,10 @@ void TForm1::ConvertFilesOf(Direction direction, const std::vector<std::string>&
     failures.Raise("converted");
 }
 
+void TForm1::ConvertFileOf(Direction direction, const std::string& file) {
+    ConvertFilesOf(direction, {file});
+}
+
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
         ConvertFilesOf(Direction::CatToFxi, OpenDialog1.Files);
@@ -305,9 +311,11 @@ std::string ConversionHint(std::string_view from, std::string_view to) {
 } // namespace
 
 // The clipboard's items take the access keys of the buttons they are named after.
-const std::array<TForm1::MenuItem, 3> TForm1::PopupMenu1 = {{
+const std::array<TForm1::MenuItem, 5> TForm1::PopupMenu1 = {{
     {"MenuItem1", ClipboardCaption(Button1), &TForm1::MenuItem1Click},
     {"MenuItem2", ClipboardCaption(Button3), &TForm1::MenuItem2Click},
+    {"MenuItem5", "Copy the clipboard's program as &readable text", &TForm1::MenuItem5Click},
+    {"MenuItem4", "&Show a program\u2026", &TForm1::MenuItem4Click},
     {.name = "MenuItem3",
      .caption = "&Undo the last conversion",
      .handler = &TForm1::MenuItem3Click,
@@ -418,4 +426,45 @@ void TForm1::MenuItem3Click() {
         undo_ = std::monostate();
         desktop_.Beep();
     }
+}
+
+void TForm1::MenuItem4Click() {
+    if (desktop_.Execute(OpenDialog1)) {
+        Form7->ShowProgram(OpenDialog1.FileName);
+    }
+}
+
+const std::string KindQuestion = "The clipboard's program does not tell whether it is CAT text or "
+                                 "FXI text. Read it as CAT text? (No reads it as FXI text.)";
+
+// The clipboard's program, its kind told as the guard tells it, replaced by its readable text;
+// the undo puts the old text back. Where its kind cannot be told and the two readings differ, the
+// user is asked which it is.
+void TForm1::MenuItem5Click() {
+    const std::u16string text = desktop_.ClipboardText();
+    if (text.empty()) {
+        throw std::runtime_error("The clipboard holds no text.");
+    }
+    const std::string bytes = Utf16LeBytes(text);
+    const TextEncoding encoding = TextEncoding::Utf16LeWithoutMark;
+    std::string shown;
+    try {
+        const ProgramLook look = LookAtBytes(bytes, encoding, SystemCodePage());
+        if (look.kind == ProgramKind::None) {
+            throw std::runtime_error("The clipboard holds no program text.");
+        }
+        shown = look.shown;
+        if (look.kind == ProgramKind::Either) {
+            const std::string asFxi =
+                ShowBytes(Direction::FxiToCat, bytes, encoding, SystemCodePage());
+            if (asFxi != shown && !desktop_.Ask(KindQuestion)) {
+                shown = asFxi;
+            }
+        }
+    } catch (const UnconvertibleText& e) {
+        throw std::runtime_error("The clipboard holds " + e.Holds() + "; nothing was shown.");
+    }
+    desktop_.SetClipboardText(Utf16Of(shown));
+    undo_ = text;
+    desktop_.Beep();
 }

@@ -54,10 +54,12 @@ class TForm1 : public TForm {
     static const std::array<DropEvent, 2> OnDragDrop;
 
     // The window's context menu, opened by a right click anywhere on it, the Menu key or
-    // Shift+F10: its items, top to bottom, and the handler each runs.
+    // Shift+F10: its items (top to bottom: 1, 2, 5, 4, 3), and the handler each runs.
     void MenuItem1Click(); // convert the clipboard from CAT text to FXI text
     void MenuItem2Click(); // convert the clipboard from FXI text to CAT text
     void MenuItem3Click(); // undo the last conversion, of files or of the clipboard
+    void MenuItem4Click(); // choose a file, show its program in Form7
+    void MenuItem5Click(); // replace the clipboard's program by its readable text
     // Whether there is a conversion to undo.
     bool CanUndo() const;
     // Where the last conversion cannot be undone, as its file system has no trash, says so.
@@ -71,7 +73,7 @@ class TForm1 : public TForm {
         const char* (TForm1::*instead)() const = nullptr;
         char ctrlKey = 0; // with Ctrl, chooses the item from the main window: 'Z'; 0: none
     };
-    static const std::array<MenuItem, 3> PopupMenu1;
+    static const std::array<MenuItem, 5> PopupMenu1;
     // Whether the item can be chosen now, and the caption it shows now.
     bool Enabled(const MenuItem& item) const;
     std::string Caption(const MenuItem& item) const;
@@ -88,6 +90,9 @@ class TForm1 : public TForm {
         std::string text;
     };
     static const std::array<Hint, 2> Hints;
+
+    // Converts the file as a group of one (ConvertFilesOf); a success beeps and can be undone.
+    void ConvertFileOf(Direction direction, const std::string& file);
 
   private:
     // The file converted into its temporary file, once the user has answered the questions a
@@ -119,5 +124,9 @@ class UnconvertibleText;
 // "NAME" holds the character U+06E1, which code page 1252 has no byte for. Convert it as
 // single-byte text?`
 std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal);
+
+// The question asked where the clipboard's program does not tell its kind, and reads differently
+// as either: Yes reads it as CAT text, No as FXI text.
+extern const std::string KindQuestion;
 
 extern TForm1* Form1;

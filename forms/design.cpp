@@ -10,3 +10,15 @@ const ControlDesign& FormDesign::Control(std::size_t index, ControlKind kind) co
     }
     return controls[index];
 }
+
+ControlDesign BottomPanel(int clientWidth, int clientHeight) {
+    const int height = 41;
+    return {.kind = ControlKind::Panel,
+            .name = "Panel1",
+            .left = 0,
+            .top = clientHeight - height,
+            .width = clientWidth,
+            .height = height,
+            .tabOrder = 0,
+            .align = Align::Bottom};
+}

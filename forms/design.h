@@ -32,6 +32,7 @@ enum class ControlKind {
 // Where a control sits when its parent changes size.
 enum class Align {
     None,   // at its design place and size
+    Top,    // along the parent's top edge, the parent's full width, its design height
     Bottom, // along the parent's bottom edge, the parent's full width, its design height
     Client, // the room the other controls leave
 };
@@ -75,3 +76,7 @@ struct FormDesign {
     }
     const ControlDesign& Control(std::size_t index, ControlKind kind) const;
 };
+
+// The panel Panel1 along the bottom of a window whose inside is designed as clientWidth x
+// clientHeight, 41 high, first in tab order, which holds the window's buttons.
+ControlDesign BottomPanel(int clientWidth, int clientHeight);

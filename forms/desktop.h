@@ -51,6 +51,10 @@ class Desktop {
     // Hides the window (ending its modal state with the cancel result); it is not destroyed.
     virtual void CloseWindow(TForm& form) = 0;
 
+    // Puts text (UTF-8, lines ended by "\n") in a text box of the form's window in place of what
+    // it held.
+    virtual void SetText(TForm& form, MemoRef memo, const std::string& text) = 0;
+
     // The front end's sound that marks a successful conversion, once the file is in place.
     virtual void Beep() = 0;
 

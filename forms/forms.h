@@ -1,5 +1,5 @@
-// The six windows of the program: Form1, the main window, and the information windows Form2 to
-// Form6.
+// The seven windows of the program: Form1, the main window, the information windows Form2 to
+// Form6, and Form7, which shows a program.
 #pragma once
 
 #include "Unit1.h"
@@ -8,3 +8,4 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "Unit7.h"

@@ -10,17 +10,10 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout) {
                       .font = WindowFont};
     const int width = design.ClientWidth();
     const int height = design.ClientHeight();
-    const int panelHeight = 41;
+    const int panelHeight = BottomPanel(width, height).height;
     // In the order of TInfoForm's refs.
     design.controls = {
-        {.kind = ControlKind::Panel,
-         .name = "Panel1",
-         .left = 0,
-         .top = height - panelHeight,
-         .width = width,
-         .height = panelHeight,
-         .tabOrder = 0,
-         .align = Align::Bottom},
+        BottomPanel(width, height),
         {.kind = ControlKind::Button,
          .name = "Button1",
          .caption = layout.buttonCaption,

@@ -48,12 +48,17 @@ FormLayout LayOut(const FormDesign& design, int pixelsPerInch, int width, int he
         layout.controls.push_back({scaled(control.left), scaled(control.top), scaled(control.width),
                                    scaled(control.height)});
     }
-    // The window's own controls aligned to its bottom edge, then those given the room left.
+    // The window's own controls aligned to its top or bottom edge, then those given the room
+    // left.
     Rect room{0, 0, width, height};
     for (std::size_t i = 0; i < design.controls.size(); ++i) {
         const ControlDesign& control = design.controls[i];
-        if (!control.parent && control.align == Align::Bottom) {
-            const int controlHeight = layout.controls[i].height;
+        const int controlHeight = layout.controls[i].height;
+        if (!control.parent && control.align == Align::Top) {
+            layout.controls[i] = {room.left, room.top, room.width, controlHeight};
+            room.top += controlHeight;
+            room.height -= controlHeight;
+        } else if (!control.parent && control.align == Align::Bottom) {
             room.height -= controlHeight;
             layout.controls[i] = {room.left, room.top + room.height, room.width, controlHeight};
         }

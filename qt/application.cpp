@@ -1,12 +1,14 @@
 #include "application.h"
 
 #include "filedialog.h"
+#include "render.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
@@ -21,6 +23,8 @@ TApplication::TApplication(int& argc, char** argv)
     // those are missing.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // The font of the symbols' readable forms: DejaVu Sans has them all.
+    QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"));
 }
 
 void TApplication::SetIcon() {
@@ -97,6 +101,13 @@ void TApplication::ShowModal(TForm& form) {
 
 void TApplication::CloseWindow(TForm& form) {
     Window(form)->close();
+}
+
+void TApplication::SetText(TForm& form, MemoRef memo, const std::string& text) {
+    const QString name = DesignText(form.Design.Control(memo).name);
+    if (auto* box = Window(form)->findChild<QPlainTextEdit*>(name)) {
+        box->setPlainText(DesignText(text));
+    }
 }
 
 void TApplication::Beep() {

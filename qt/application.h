@@ -5,6 +5,7 @@
 #include "formapplication.h"
 #include "infowindow.h"
 #include "mainwindow.h"
+#include "programwindow.h"
 #include "sound.h"
 
 #include <QApplication>
@@ -15,7 +16,8 @@
 
 class FileDialog;
 
-class TApplication : public QApplication, public FormApplication<QWidget, MainWindow, InfoWindow> {
+class TApplication : public QApplication,
+                     public FormApplication<QWidget, MainWindow, InfoWindow, ProgramWindow> {
   public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
@@ -33,6 +35,7 @@ class TApplication : public QApplication, public FormApplication<QWidget, MainWi
     void ShowWindow(TForm& form) override;
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
+    void SetText(TForm& form, MemoRef memo, const std::string& text) override;
     void Beep() override;
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -341,9 +342,10 @@ TEST(Commands, ConvertUtf8FilesThroughTheCodePageGiven) {
         const Result refused = Shell(cat2fxi + force + " " + dir / "p.txt");
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "cat2fxi: " + dir / "p.txt" +
-                                   ": line 2 holds the character U+0410, which code page 1252 "
-                                   "has no byte for; not converted (use --encoding=single-byte to "
-                                   "convert it as single-byte text).\n");
+                                   ": line 2 holds \xD0\x90 (U+0410), which is none of the "
+                                   "calculator's symbols and has no byte in code page 1252; not "
+                                   "converted (use --encoding=single-byte to convert it as "
+                                   "single-byte text).\n");
         EXPECT_EQ(ReadBytes(dir / "p.txt"), utf8);
     }
     const Result r = Shell(cat2fxi + " --code-page=1251 " + dir / "p.txt");
@@ -407,12 +409,12 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
     EXPECT_EQ(B(r.out), InEncoding(Converted(Direction::CatToFxi, cat), TextEncoding::Utf8, 1252));
 
     const Result arrow =
-        Shell(cat2fxi + " --encoding=auto", B("A\xC2\xB7\r\nB\xE2\x86\x92\xC2\xB7\r\n"));
+        Shell(cat2fxi + " --encoding=auto", B("A\xC2\xB7\r\nB\xE2\x98\x83\xC2\xB7\r\n"));
     EXPECT_EQ(arrow.status, 1);
     EXPECT_EQ(arrow.out, "");
-    EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds the character U+2192, which code page 1252 has "
-                         "no byte for; not converted (use --encoding=single-byte to convert it as "
-                         "single-byte text).\n");
+    EXPECT_EQ(arrow.err, "cat2fxi: -: line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                         "calculator's symbols and has no byte in code page 1252; not converted "
+                         "(use --encoding=single-byte to convert it as single-byte text).\n");
 
     // Told first, then converted: from a file, from where it stands in it, and from a pipe, which
     // is kept in a file meanwhile. Bytes of no UTF-8 are single-byte text.
@@ -464,9 +466,10 @@ TEST(Commands, ConvertAsTheEncodingIsToldOrNamed) {
     const Result refused = Shell(cat2fxi + " " + file);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "cat2fxi: " + file +
-                               ": line 1 holds the character U+06E1, which code page 1252 has no "
-                               "byte for; not converted (use --encoding=single-byte to convert it "
-                               "as single-byte text).\n");
+                               ": line 1 holds \xDB\xA1 (U+06E1), which is none of the "
+                               "calculator's symbols and has no byte in code page 1252; not "
+                               "converted (use --encoding=single-byte to convert it as "
+                               "single-byte text).\n");
     EXPECT_EQ(ReadBytes(file), utf8);
     EXPECT_EQ(Shell(cat2fxi + " --encoding=single-byte " + file).status, 0);
     EXPECT_EQ(ReadBytes(file), Converted(Direction::CatToFxi, utf8));
@@ -545,5 +548,111 @@ TEST(Commands, ConvertUtf8AndUtf16FilesWithoutTheSystemsConversionModules) {
     for (const int i : {0, 1}) {
         EXPECT_EQ(ReadBytes(root / (std::to_string(i) + ".txt")),
                   InEncoding(Converted(Direction::CatToFxi, cat), encodings[i], 1252));
+    }
+}
+
+namespace {
+
+// A random program as the editors write it: short lines of printable ASCII with about one symbol
+// in ten, the first a symbol (shown, FXI text of ASCII alone would look like FXI text still), CR LF
+// line ends, in CAT text each after a newline symbol, now and then one more newline symbol amid a
+// line (in front of its end, it would mark the text shown as CAT text); FXI text without the ASCII
+// power sign, which it writes as 168.
+Bytes EditorsProgram(std::mt19937& random, bool cat) {
+    Bytes text;
+    const int lines = 1 + static_cast<int>(random() % 8);
+    for (int line = 0; line < lines; ++line) {
+        for (int i = static_cast<int>(random() % 20); i >= 0; --i) {
+            const std::uint8_t ascii = static_cast<std::uint8_t>(' ' + random() % 95);
+            if (random() % 10 == 0 || text.empty()) {
+                text.push_back(
+                    static_cast<std::uint8_t>(tokarr[2 * (random() % NoOfPairs) + !cat]));
+            } else if (cat && i > 0 && random() % 50 == 0) { // not in front of the line end
+                text.push_back(NewlineSymbol);
+            } else {
+                text.push_back(cat || ascii != '^' ? ascii : '~');
+            }
+        }
+        if (cat) {
+            text.push_back(NewlineSymbol);
+        }
+        text.insert(text.end(), {'\r', '\n'});
+    }
+    return text;
+}
+
+} // namespace
+
+// A program shown with its symbols, as the command's own source reads it, from a file or a
+// stream, without the newline symbols; the file stays exactly as it was.
+TEST(Commands, ShowAProgramWithItsSymbolsAndLeaveTheFileAsItIs) {
+    const TempDir dir;
+    const Bytes cat = B({'"', 'A', '"', '?', 135, 'A', 183, 13, 10,  '2', 165,
+                         154, 172, 'X', 183, 'Y', 183, 13,  10, 145, 94});
+    const std::string shown = "\"A\"?\u2192A\r\n2\u221A\u03C0\u2260X\u00B7Y\r\n\u2018^";
+    const Bytes fxi = B({'2', 222, 'A', 13, 10, 134, 208, 168, 240});
+    const std::string fxiShown = "2\u2192A\r\n\u221A\u03C0^\u00F0";
+    WriteBytes(dir / "cat.txt", cat);
+    WriteBytes(dir / "fxi.txt", fxi);
+    const struct {
+        std::string line;
+        Bytes input;
+        std::string out;
+    } cases[] = {
+        {cat2fxi + " --show " + dir / "cat.txt", {}, shown},
+        {fxi2cat + " --show " + dir / "fxi.txt", {}, fxiShown},
+        {cat2fxi + " --show " + dir / "cat.txt" + " " + dir / "cat.txt", {}, shown + shown},
+        {cat2fxi + " --show", cat, shown},
+        {"cat | " + fxi2cat + " --show -", fxi, fxiShown},
+        {"cat | " + cat2fxi + " --show --encoding=auto", InEncoding(cat, TextEncoding::Utf8, 1252),
+         shown},
+        {fxi2cat + " --show --encoding=utf-16le", InEncoding(fxi, TextEncoding::Utf16Le, 1252),
+         fxiShown},
+        {fxi2cat + " --show", B(fxiShown), fxiShown}, // the readable forms read as bytes
+    };
+    for (const auto& c : cases) {
+        const struct stat before = [&] {
+            struct stat s {};
+            stat((dir / "cat.txt").c_str(), &s);
+            return s;
+        }();
+        const Result r = Shell(c.line, c.input);
+        EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
+        if (c.line.find("fxi2cat --show\0", 0) != std::string::npos && c.input == B(fxiShown)) {
+            EXPECT_NE(r.out, c.out) << c.line; // single-byte text: not its readable forms
+            continue;
+        }
+        EXPECT_EQ(r.out, c.out) << c.line;
+        struct stat after {};
+        stat((dir / "cat.txt").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(ReadBytes(dir / "cat.txt"), cat);
+    EXPECT_EQ(ReadBytes(dir / "fxi.txt"), fxi);
+    EXPECT_EQ(ListOf(dir.path()), (std::vector<std::string>{"cat.txt", "fxi.txt"}));
+    const Result missing = Shell(cat2fxi + " --show " + dir / "none.txt");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "cat2fxi: " + dir / "none.txt" + ": File not found.\n");
+}
+
+// Shown and converted back by the other command, each program the editors write is the program it
+// was, in the shown text's encoding (UTF-8, the locale's).
+TEST(Commands, AProgramShownAndConvertedBackIsTheSameProgram) {
+    std::mt19937 random(30);
+    const TempDir dir;
+    for (int round = 0; round < 60; ++round) {
+        const bool cat = round % 2 == 0;
+        const Bytes program =
+            round < 2 ? (cat ? CatProgram() : Converted(Direction::CatToFxi, CatProgram()))
+                      : EditorsProgram(random, cat);
+        WriteBytes(dir / "p.txt", program);
+        const std::string line = "LC_ALL=C.UTF-8 " + (cat ? cat2fxi : fxi2cat) + " --show " +
+                                 dir / "p.txt" + " >" + dir / "r.txt" + " && LC_ALL=C.UTF-8 " +
+                                 (cat ? fxi2cat : cat2fxi) + " " + dir / "r.txt";
+        const Result r = Shell(line);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadBytes(dir / "r.txt"), InEncoding(program, TextEncoding::Utf8, 1252))
+            << ::testing::PrintToString(program);
     }
 }

@@ -150,6 +150,21 @@ TEST(Commands, OptionsAndUsageErrors) {
     EXPECT_NE(bad.err.find("unrecognized option '--frobnicate'"), std::string::npos);
 }
 
+// A program shown with its symbols goes to standard output as UTF-8, as the console shows it while
+// the command runs, and the file stays as it was.
+TEST(Commands, ShowAProgramAsUtf8AndLeaveTheFile) {
+    const TempDir dir;
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10});
+    WriteBytes(dir / "p.txt", cat);
+    const Output shown = RunProgram(cat2fxi, {"--show", dir / "p.txt"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, B("2\u2192A\r\n\u221A2\r\n"));
+    const Output filtered = RunProgram(fxi2cat, {"--show"}, Converted(Direction::CatToFxi, cat));
+    EXPECT_EQ(filtered.out, B("2\u2192A\r\n\u221A2\r\n"));
+    EXPECT_EQ(ReadBytes(dir / "p.txt"), cat);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 // The characters of a UTF-8 or UTF-16 file stand for the bytes of the system's ANSI code page, or
 // of the one given.
 TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
@@ -160,7 +175,7 @@ TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
     const TempDir dir;
     WriteBytes(dir / "p.txt", InEncoding(cat, TextEncoding::Utf8WithMark, page));
     WriteBytes(dir / "q.txt", InEncoding(cat, TextEncoding::Utf16Le, 1251));
-    WriteBytes(dir / "arrow.txt", B("A\xC2\xB7\r\n\xE2\x86\x92"));
+    WriteBytes(dir / "arrow.txt", B("A\xC2\xB7\r\n\xE2\x98\x83"));
     EXPECT_EQ(RunProgram(cat2fxi, {dir / "p.txt"}).status, 0);
     EXPECT_EQ(ReadBytes(dir / "p.txt"), InEncoding(fxi, TextEncoding::Utf8WithMark, page));
     EXPECT_EQ(RunProgram(cat2fxi, {"--code-page=1251", dir / "q.txt"}).status, 0);
@@ -169,10 +184,11 @@ TEST(Commands, ConvertCharactersInTheSystemsCodePageOrTheOneGiven) {
     const Output refused = RunProgram(cat2fxi, {dir / "arrow.txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "cat2fxi: " + dir / "arrow.txt" +
-                               ": line 2 holds the character U+2192, which code page " +
+                               ": line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                               "calculator's symbols and has no byte in code page " +
                                std::to_string(page) +
-                               " has no byte for; not converted (use --encoding=single-byte to "
-                               "convert it as single-byte text).\r\n");
+                               "; not converted (use --encoding=single-byte to convert it as "
+                               "single-byte text).\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"arrow.txt", "p.txt", "q.txt"}));
 
     // The filter told to tell the encoding: from a pipe, kept in a temporary file meanwhile, and

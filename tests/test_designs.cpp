@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "Unit7.h"
 #include "c_locale.h"
 #include "codepage.h"
 #include "formapplication.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,7 +53,10 @@ template <typename Base = Desktop> class Recording : public Base {
         questions.push_back(question);
         return answer;
     }
-    void ShowWindow(TForm&) override {}
+    void SetText(TForm& form, MemoRef memo, const std::string& text) override {
+        texts[{&form, memo.index}] = text;
+    }
+    void ShowWindow(TForm& form) override { shown.push_back(&form); }
     void ShowModal(TForm&) override {}
     void CloseWindow(TForm&) override {}
     void Beep() override {
@@ -66,6 +71,8 @@ template <typename Base = Desktop> class Recording : public Base {
         ++clipboardWrites;
     }
 
+    std::map<std::pair<const TForm*, std::size_t>, std::string> texts;
+    std::vector<const TForm*> shown;
     std::u16string clipboard;
     int clipboardWrites = 0;
     std::string choose;
@@ -86,7 +93,8 @@ class Designs : public ::testing::Test {
     TForm4 form4{desktop};
     TForm5 form5{desktop};
     TForm6 form6{desktop};
-    std::vector<const TForm*> forms{&form1, &form2, &form3, &form4, &form5, &form6};
+    TForm7 form7{desktop};
+    std::vector<const TForm*> forms{&form1, &form2, &form3, &form4, &form5, &form6, &form7};
 };
 
 // What every front end relies on when it renders a design: unique names, parents made before
@@ -253,7 +261,11 @@ struct FakeMainWindow : FakeWindow {
 struct FakeInfoWindow : FakeWindow {
     using FakeWindow::FakeWindow;
 };
-using FakeApplication = Recording<FormApplication<FakeWindow, FakeMainWindow, FakeInfoWindow>>;
+struct FakeProgramWindow : FakeWindow {
+    using FakeWindow::FakeWindow;
+};
+using FakeApplication =
+    Recording<FormApplication<FakeWindow, FakeMainWindow, FakeInfoWindow, FakeProgramWindow>>;
 
 // The six forms are made in their order, each with its window; FormN points to its form only
 // while both exist.
@@ -262,8 +274,9 @@ TEST(FormApplication, MakesTheFormsInOrderAndPublishesEachOnlyWhileItsWindowExis
     {
         FakeApplication application;
         application.CreateForms();
-        EXPECT_EQ(FakeWindow::made, (std::vector<std::string_view>{"Form1", "Form2", "Form3",
-                                                                   "Form4", "Form5", "Form6"}));
+        EXPECT_EQ(FakeWindow::made,
+                  (std::vector<std::string_view>{"Form1", "Form2", "Form3", "Form4", "Form5",
+                                                 "Form6", "Form7"}));
         EXPECT_EQ(application.MainForm(), application.Window(*Form1));
         EXPECT_NE(application.Window(*Form6), nullptr);
     }
@@ -400,11 +413,13 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
     std::filesystem::create_directory(folder);
     const std::string file = (folder / "prog.txt").string();
     const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
-    const std::string arrow = "line 2 holds the character U+2192, which code page 1252 has no "
-                              "byte for; not converted.";
+    const std::string snowman = "line 2 holds \xE2\x98\x83 (U+2603), which is none of the "
+                                "calculator's symbols and has no byte in code page 1252; not "
+                                "converted.";
     const std::string either = "The file \"" + file +
-                               "\" holds the character U+06E1, which code page 1252 has no byte "
-                               "for. Convert it as single-byte text?";
+                               "\" holds \xDB\xA1 (U+06E1), which is none of the calculator's "
+                               "symbols and has no byte in code page 1252. Convert it as "
+                               "single-byte text?";
     const struct {
         std::string_view before, converted; // converted: after a Yes, if asked
         std::string question, error;        // empty: none
@@ -417,8 +432,8 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
          "A\r\n",
          "", ""},
         {"\xEF\xBB\xBF"
-         "A\xC2\xB7\r\nB\xE2\x86\x92\r\n",
-         "", "", arrow},
+         "A\xC2\xB7\r\nB\xE2\x98\x83\r\n",
+         "", "", snowman},
         {"A\xC2\xB7\r\nB\xDB\xA1\xC2\xB7\r\n", "A\xD4\r\nB\xCA\xBB\xD4\r\n", either, ""},
     };
     for (const auto& c : cases) {
@@ -624,8 +639,9 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     if (SystemCodePage() != 1252) {
         GTEST_SKIP() << "the texts here are Windows-1252's";
     }
-    const std::string unmappable = "The clipboard holds the character U+2192, which code page "
-                                   "1252 has no byte for; nothing was converted.";
+    const std::string unmappable = "The clipboard holds \xE2\x98\x83 (U+2603), which is none of "
+                                   "the calculator's symbols and has no byte in code page 1252; "
+                                   "nothing was converted.";
     const struct {
         void (TForm1::*click)();
         std::u16string before, converted;
@@ -639,7 +655,7 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
         {&TForm1::MenuItem2Click, u"2\u2021A\u00B7\r\n", u"2\u009DA\u00B7\u00B7\r\n",
          "The clipboard looks like CAT text already. Convert it anyway?", ""},
         {&TForm1::MenuItem1Click, u"", u"", "", "The clipboard holds no text."},
-        {&TForm1::MenuItem2Click, u"2\u2192A\r\n", u"", "", unmappable},
+        {&TForm1::MenuItem2Click, u"2\u2603A\r\n", u"", "", unmappable},
     };
     for (const auto& c : cases) {
         for (const bool yes : {false, true}) {
@@ -732,7 +748,7 @@ TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
     for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
         items.insert(key(item.caption));
     }
-    EXPECT_EQ(items, (std::multiset<char>{'C', 'F', 'U'}));
+    EXPECT_EQ(items, (std::multiset<char>{'C', 'F', 'R', 'S', 'U'}));
     EXPECT_EQ(key(TForm1::PopupMenu1[0].caption),
               key(form1.Design.Control(TForm1::Button1).caption));
     EXPECT_EQ(key(TForm1::PopupMenu1[1].caption),
@@ -742,6 +758,7 @@ TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
     EXPECT_EQ(form1.Caption(TForm1::PopupMenu1.back()), "&Undo the last conversion");
     EXPECT_EQ(form1.Design.Control(TForm1::Button1).accessibleName, "CAT text to FXI text");
     EXPECT_EQ(form2.Design.Control(TInfoForm::Memo1).accessibleName, form2.Design.caption);
+    EXPECT_EQ(form7.Design.Control(TForm7::Button2).accessibleName, "FXI text to CAT text");
 }
 
 } // namespace
@@ -836,6 +853,102 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     EXPECT_EQ(desktop.beeps, 0);
     EXPECT_TRUE(form1.Enabled(undo)); // for another try
     std::filesystem::remove_all(folder);
+}
+
+// "Show a program…" picks a file and shows what it is and its program with the symbols; the
+// window's buttons convert it as the main window's do, asked about where it looks like the
+// target already, and show it as it is after; Copy puts the shown text on the clipboard.
+TEST_F(Designs, AProgramIsShownWithWhatItIsAndConvertedFromItsWindow) {
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    Form1 = &form1;
+    Form7 = &form7;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-show-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string file = (folder / "prog.txt").string();
+    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10, char(165), '2', char(183), 13, 10};
+    Write(file, cat);
+    desktop.choose = file;
+    RunHandler(desktop, [&] { form1.MenuItem4Click(); });
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+    EXPECT_EQ(desktop.shown, std::vector<const TForm*>{&form7});
+    const auto text = [&](MemoRef memo) { return desktop.texts[{&form7, memo.index}]; };
+    EXPECT_EQ(text(TForm7::Memo1), "prog.txt \u2014 CAT text, code page 1252, 2 lines");
+    EXPECT_EQ(text(TForm7::Memo2), "2\u2192A\n\u221A2\n");
+    EXPECT_EQ(Read(file), cat);
+
+    // Converted from the window, then shown as it is now; once more the same way is asked about.
+    RunHandler(desktop, [&] { form7.Button1Click(); });
+    EXPECT_EQ(Read(file), (Bytes{'2', char(222), 'A', 13, 10, char(134), '2', 13, 10}));
+    EXPECT_EQ(desktop.beeps, 1);
+    EXPECT_EQ(text(TForm7::Memo1), "prog.txt \u2014 FXI text, code page 1252, 2 lines");
+    EXPECT_EQ(text(TForm7::Memo2), "2\u2192A\n\u221A2\n");
+    desktop.answer = false;
+    RunHandler(desktop, [&] { form7.Button1Click(); });
+    EXPECT_EQ(desktop.questions,
+              std::vector<std::string>{"The file \"" + file +
+                                       "\" looks like FXI text already. Convert it anyway?"});
+    EXPECT_EQ(desktop.beeps, 1);
+    RunHandler(desktop, [&] { form7.Button3Click(); });
+    EXPECT_EQ(desktop.clipboard, u"2\u2192A\r\n\u221A2\r\n");
+
+    // UTF-8 typed with the symbols, of neither kind; a NUL byte, no program text.
+    Write(file, Bytes{'"', 'A', '"', '?', char(0xE2), char(0x86), char(0x92), 'A'});
+    RunHandler(desktop, [&] { form7.ShowProgram(file); });
+    EXPECT_EQ(text(TForm7::Memo1), "prog.txt \u2014 program text, UTF-8, 1 line");
+    EXPECT_EQ(text(TForm7::Memo2), "\"A\"?\u2192A");
+    Write(file, Bytes{'A', 0, 'B'});
+    RunHandler(desktop, [&] { form7.ShowProgram(file); });
+    EXPECT_EQ(text(TForm7::Memo1), "prog.txt \u2014 looks like no program text");
+    EXPECT_EQ(text(TForm7::Memo2), "");
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
+    Form1 = nullptr;
+    Form7 = nullptr;
+}
+
+// The clipboard's program replaced by its readable text, its kind told by the guard, asked about
+// where the two readings differ and nothing tells; the undo puts the old text back.
+TEST_F(Designs, TheClipboardsProgramIsCopiedAsReadableTextAndUndone) {
+    if (SystemCodePage() != 1252) {
+        GTEST_SKIP() << "the texts here are Windows-1252's";
+    }
+    const struct {
+        std::u16string before, shown;
+        bool asked, answer;
+        std::string error;
+    } cases[] = {
+        {u"2\u2021A\u00B7\r\n", u"2\u2192A\r\n", false, false, ""}, // CAT text
+        {u"2\u00DEA\r\n", u"2\u2192A\r\n", false, false, ""},       // FXI text
+        {u"2\u2192A", u"2\u2192A", false, false, ""},               // typed: either reads alike
+        {u"2\u00DEA", u"2\u2192A", true, false, ""},                // one line: asked, FXI
+        {u"2\u2021A", u"2\u2192A", true, true, ""},                 // one line: asked, CAT
+        {std::u16string(u"A\0B", 3), std::u16string(u"A\0B", 3), false, false,
+         "The clipboard holds no program text."},
+        {u"2\u2603", u"2\u2603", false, false,
+         "The clipboard holds \u2603 (U+2603), which is none of the calculator's symbols and has "
+         "no byte in code page 1252; nothing was shown."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.error.empty() ? "" : c.error));
+        desktop.clipboard = c.before;
+        desktop.answer = c.answer;
+        desktop.questions.clear();
+        desktop.errors.clear();
+        RunHandler(desktop, [&] { form1.MenuItem5Click(); });
+        EXPECT_EQ(desktop.clipboard, c.shown);
+        EXPECT_EQ(desktop.questions,
+                  c.asked ? std::vector<std::string>{KindQuestion} : std::vector<std::string>{});
+        EXPECT_EQ(desktop.errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        if (c.error.empty()) {
+            EXPECT_TRUE(form1.CanUndo());
+            RunHandler(desktop, [&] { form1.MenuItem3Click(); });
+            EXPECT_EQ(desktop.clipboard, c.before);
+        }
+    }
 }
 
 } // namespace

@@ -141,20 +141,27 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("Disp 1\r\n"), Single},
         {B({'2', 135, 'A', 183, 13, 10}), Single},
         {B("A\xC2\xB7\r\n"), Utf8},
-        {B("A\xC2\xB7\r\n\xB7\r\n"), Single},        // then a byte that UTF-8 has no place for
-        {B("A\xC0\xAF"), Single},                    // an overlong form
-        {B("A\xED\xA0\x80"), Single},                // a surrogate
-        {B("A\xC2"), Single},                        // cut short
-        {B("A\xC2\x1A\xB7"), Single},                // cut short by the end of the text
-        {B("A\x1A\xC2\xB7"), Utf8},                  // UTF-8 after the text
-        {B("A\xC2\xB7\x1A\xFF"), Single},            // not UTF-8 after the text
-        {B("^!\x1A\xC3\xA9"), Utf8},                 // UTF-8 only after the text
-        {B("A\xDB\xA1\xB7\r\n"), Single},            // no character of the code page
-        {B("\xC5\x8B\xDB\xA1\r\n"), Single},         // none either
-        {B("\xE2\x86\x92\xF0\x9F\x98\x80"), Single}, // an arrow and an emoji only
-        {B("Disp 1\r\n"), Single},                   // ASCII alone, in the C locale
-        {B("\xE2\x86\x92\r\n\xFF"), Single},         // no byte for the arrow, but no UTF-8 either
-        {ascii + B("\xC2\xB7"), Utf8},               // found late
+        {B("A\xC2\xB7\r\n\xB7\r\n"), Single}, // then a byte that UTF-8 has no place for
+        {B("A\xC0\xAF"), Single},             // an overlong form
+        {B("A\xED\xA0\x80"), Single},         // a surrogate
+        {B("A\xC2"), Single},                 // cut short
+        {B("A\xC2\x1A\xB7"), Single},         // cut short by the end of the text
+        {B("A\x1A\xC2\xB7"), Utf8},           // UTF-8 after the text
+        {B("A\xC2\xB7\x1A\xFF"), Single},     // not UTF-8 after the text
+        {B("^!\x1A\xC3\xA9"), Utf8},          // UTF-8 only after the text
+        {B("A\xDB\xA1\xB7\r\n"), Single},     // no character of the code page
+        {B("\xC5\x8B\xDB\xA1\r\n"), Single},  // none either
+        {B("\"A\"?\xE2\x86\x92"
+           "A\n"),
+         Utf8},                       // typed with an arrow: 3 bytes
+        {B("2\xCF\x80R\n"), Utf8},    // typed with pi: a readable form of 2 bytes
+        {B("5\xC5\xB7\r\n"), Single}, // kilo before a newline symbol: no form
+        {B("r\xCA\x99"
+           "1\r\n"),
+         Single},                            // FXI statistics r and subtraction: no form either
+        {B("Disp 1\r\n"), Single},           // ASCII alone, in the C locale
+        {B("\xE2\x86\x92\r\n\xFF"), Single}, // no byte for the arrow, but no UTF-8 either
+        {ascii + B("\xC2\xB7"), Utf8},       // found late
         {Repeated(B("A\xC2\xB7"), 100'000), Utf8},   // buffers end within characters
         {B("\xC2\xB7") + ascii + B("\xFF"), Single}, // found not to be late
         {B("\xEF\xBB\xBF"), TextEncoding::Utf8WithMark},
@@ -193,16 +200,16 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
         Bytes text;
         std::string what;
     } cases[] = {
-        {B("A\xC2\xB7\r\nB\xE2\x86\x92\r\n"), "line 2 holds the character U+2192"},
-        {B("\xC5\x8B\xC2\xB7\r\n"), "line 1 holds the character U+014B"}, // one is the code page's
-        {mark + B("A\nB\n\n\xE2\x86\x92"), "line 4 holds the character U+2192"},
+        {B("A\xC2\xB7\r\nB\xE2\x98\x83\r\n"), "line 2 holds \xE2\x98\x83 (U+2603)"},
+        {B("\xC5\x8B\xC2\xB7\r\n"), "line 1 holds \xC5\x8B (U+014B)"}, // one is the code page's
+        {mark + B("A\nB\n\n\xE2\x98\x83"), "line 4 holds \xE2\x98\x83 (U+2603)"},
         {B("A\rB\r\n\xC2\x80\xFF"), ""},  // not UTF-8 after all: single-byte text
         {B("A\r\n\xDB\xA1\xB7\r\n"), ""}, // no character of the code page: single-byte text
-        {Bytes(70'000, 'A') + B("\r\xC2\xB7\xE2\x86\x92\x1A\x1A"),
-         "line 2 holds the character U+2192"},
-        {Utf16(u"A\r\r\U0001F600", true), "line 3 holds the character U+1F600"},
-        {Utf16(u"A\n\xD800x", false), "line 2 holds the character U+D800"},
-        {Utf16(u"A\n\xDC00", false), "line 2 holds the character U+DC00"},
+        {Bytes(70'000, 'A') + B("\r\xC2\xB7\xE2\x98\x83\x1A\x1A"),
+         "line 2 holds \xE2\x98\x83 (U+2603)"},
+        {Utf16(u"A\r\r\U0001F600", true), "line 3 holds \xF0\x9F\x98\x80 (U+1F600)"},
+        {Utf16(u"A\n\xD800x", false), "line 2 holds U+D800"},
+        {Utf16(u"A\n\xDC00", false), "line 2 holds U+DC00"},
         {mark + B("A\r\n\xC3"), "line 2 holds bytes that are not UTF-8"},
         {mark + B("A\r\n\xC3\x41"), "line 2 holds bytes that are not UTF-8"},
         {Utf16(u"A", true) + B({'B'}), "line 1 holds bytes that are not UTF-16"},
@@ -217,8 +224,9 @@ TEST(Encodings, ACharacterWithoutAByteOrBytesOfNoCharacterLeaveTheFileAsItWas) {
             EXPECT_EQ(ReadBytes(file), Converted(Cat, c.text));
             continue;
         } catch (const UnconvertibleText& e) {
-            const std::string codePage = c.what.find("character") != std::string::npos
-                                             ? ", which code page 1252 has no byte for"
+            const std::string codePage = c.what.find("U+") != std::string::npos
+                                             ? ", which is none of the calculator's symbols and "
+                                               "has no byte in code page 1252"
                                              : "";
             EXPECT_EQ(e.what(), c.what + codePage + "; not converted");
         }
@@ -233,8 +241,8 @@ TEST(Encodings, TheDecoderTakesOnlyWellFormedCharacters) {
     const std::string notUtf8 = "holds bytes that are not UTF-8";
     const std::string notUtf16 = "holds bytes that are not UTF-16";
     const auto noByte = [](const char* name) {
-        return std::string("holds the character ") + name +
-               ", which code page 1252 has no byte for";
+        return std::string("holds ") + name +
+               ", which is none of the calculator's symbols and has no byte in code page 1252";
     };
     const struct {
         EncodingChoice encoding;
@@ -260,7 +268,7 @@ TEST(Encodings, TheDecoderTakesOnlyWellFormedCharacters) {
         {EncodingChoice::Utf8, B("\xE2\x86\x41"), {}, notUtf8}, // cut short
         {EncodingChoice::Utf8, B("\xE2\x86"), {}, notUtf8},     // at the end
         {EncodingChoice::Utf8, B("\xEF\xBF\xBF"), {}, noByte("U+FFFF")},
-        {EncodingChoice::Utf8, B("\xF0\x9F\x98\x80"), {}, noByte("U+1F600")},
+        {EncodingChoice::Utf8, B("\xF0\x9F\x98\x80"), {}, noByte("\xF0\x9F\x98\x80 (U+1F600)")},
         {EncodingChoice::Utf8, B("\xF4\x8F\xBF\xBF"), {}, noByte("U+10FFFF")},
         {EncodingChoice::Utf8, B("\xEF\xBB\xBF"), B("\xEF\xBB\xBF"), ""},             // a mark only
         {EncodingChoice::Auto, B("\xFF\xFE"), B("\xFF\xFE"), ""},                     // a mark only
@@ -270,7 +278,10 @@ TEST(Encodings, TheDecoderTakesOnlyWellFormedCharacters) {
         {EncodingChoice::Utf16Le, B({'A', 0, 'B'}), {}, notUtf16},                // odd length
         {EncodingChoice::Utf16Le, B({0x00, 0xD8, 'A', 0}), {}, noByte("U+D800")}, // unpaired
         {EncodingChoice::Utf16Le, B({0x00, 0xDC, 0x00, 0xD8}), {}, noByte("U+DC00")},
-        {EncodingChoice::Utf16Le, B({0x3D, 0xD8, 0x00, 0xDE}), {}, noByte("U+1F600")}, // a pair
+        {EncodingChoice::Utf16Le,
+         B({0x3D, 0xD8, 0x00, 0xDE}),
+         {},
+         noByte("\xF0\x9F\x98\x80 (U+1F600)")},                           // a pair
         {EncodingChoice::Utf16Be, B({0xFF, 0xFE}), {}, noByte("U+FFFE")}, // wrong order
     };
     for (const auto& c : cases) {
@@ -505,7 +516,8 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
     };
     const std::string notUtf8 = "holds bytes that are not UTF-8";
     const auto noByte = [](const std::string& name) {
-        return "holds the character " + name + ", which code page 1252 has no byte for";
+        return "holds " + name +
+               ", which is none of the calculator's symbols and has no byte in code page 1252";
     };
     const struct {
         Bytes text;
@@ -513,12 +525,13 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
     } failures[] = {
         {utf8({{P - 1, B("\xE2")}}), "line " + lineOf(P - 1) + " " + notUtf8},
         {utf8({{P - 1, B("\xE2\x82")}}), "line " + lineOf(P - 1) + " " + notUtf8},
-        {utf8({{P - 2, B("\xE2\x86\x92")}}), "line " + lineOf(P - 2) + " " + noByte("U+2192")},
+        {utf8({{P - 2, B("\xE2\x98\x83")}}),
+         "line " + lineOf(P - 2) + " " + noByte("\xE2\x98\x83 (U+2603)")},
         {utf8({{2 * P, B("\x80")}}), "line " + lineOf(2 * P) + " " + notUtf8},
         {utf8({{3 * P + 10, B("\xE2\x86\x92")}, {P + 6, B("\xFF")}}),
          "line " + lineOf(P + 6) + " " + notUtf8},
         {utf16({{P - 2, u'\xD83D'}, {P, u'\xDE00'}}),
-         "line " + lineOf(P / 2 - 1) + " " + noByte("U+1F600")},
+         "line " + lineOf(P / 2 - 1) + " " + noByte("\xF0\x9F\x98\x80 (U+1F600)")},
         {utf16({{P - 2, u'\xD800'}}), "line " + lineOf(P / 2 - 1) + " " + noByte("U+D800")},
         {utf16({{P, u'\xDC00'}}), "line " + lineOf(P / 2) + " " + noByte("U+DC00")},
     };
@@ -680,7 +693,8 @@ TEST(Encodings, TheClipboardAndAFileOfTheSameTextConvertAlike) {
     const std::u16string texts[] = {
         u"2\u2021A\u00B7\r\n\u00A5\u00B7\r\n", // CAT text
         u"2\u00DEA\r\n\u0081\u20AC\r\n",       // FXI text
-        u"2\u2192A\r\n",                       // an arrow without a byte
+        u"2\u2603A\r\n",                       // a snowman: no symbol, and without a byte
+        u"2\u2192A\r\n",                       // typed with the arrow
         u"2\xD800\r\n",                        // an unpaired surrogate
     };
     for (const std::u16string& text : texts) {

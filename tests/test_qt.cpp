@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +68,7 @@ class Windows : public ::testing::Test {
         for (InfoWindow* form : InfoWindows()) {
             form->hide();
         }
+        Window7->hide();
     }
 };
 
@@ -1014,6 +1016,62 @@ TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
     EXPECT_FALSE(choose());
 }
 
+// "Show a program…" shows the chosen file's program with its symbols in a window of its own, in
+// a read-only text box whose font has them; its buttons convert the file, after which it shows
+// the file as it is, copy the shown text and close the window.
+TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
+    const TempDir dir;
+    const TestUser user(dir);
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10}));
+    {
+        const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); }});
+        const MenuChoice choice(QStringLiteral(u"&Show a program\u2026"), false);
+        RightClickThroughWindow(Window1, {8, 180});
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window7));
+    EXPECT_EQ(Window7->windowTitle(), QStringLiteral("Show a program"));
+    EXPECT_EQ(Window7->Memo1->toPlainText(),
+              QStringLiteral(u"prog.txt \u2014 CAT text, code page 1252, 2 lines"));
+    EXPECT_EQ(Window7->Memo2->toPlainText(), QStringLiteral(u"2\u2192A\n\u221A2\n"));
+    EXPECT_TRUE(Window7->Memo2->isReadOnly());
+    EXPECT_TRUE(Window7->Memo2->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QFontMetrics metrics(Window7->Memo2->font());
+    for (const char32_t form : {U'\u2192', U'\u221A', U'\u03C0', U'\u2260', U'\u2264', U'\u2265',
+                                U'\u1D40', U'\u2099', U'\u1E8B', U'\u23E8'}) {
+        EXPECT_TRUE(metrics.inFontUcs4(form)) << std::hex << unsigned(form);
+    }
+    EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10}));
+
+    const SoundRecorder sounds;
+    ClickThroughWindow(Window7->Button1);
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10, 134, '2', 13, 10}));
+    EXPECT_EQ(sounds.Asked(), Completes(1));
+    EXPECT_EQ(Window7->Memo1->toPlainText(),
+              QStringLiteral(u"prog.txt \u2014 FXI text, code page 1252, 2 lines"));
+    EXPECT_EQ(Window7->Memo2->toPlainText(), QStringLiteral(u"2\u2192A\n\u221A2\n"));
+    ClickThroughWindow(Window7->Button3);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral(u"2\u2192A\r\n\u221A2\r\n"));
+    ClickThroughWindow(Window7->Button4);
+    EXPECT_FALSE(Window7->isVisible());
+    EXPECT_TRUE(Window1->isVisible());
+}
+
+// The clipboard's program, replaced by its readable text from the context menu.
+TEST_F(Windows, TheContextMenuCopiesTheClipboardsProgramAsReadableText) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral(u"2\u2021A\u00B7\r\n\u00A52\u00B7\r\n"));
+    const SoundRecorder sounds;
+    {
+        const MenuChoice choice(QStringLiteral("Copy the clipboard's program as &readable text"),
+                                true);
+        KeyThroughWindow(Window1, Qt::Key_Menu);
+    }
+    EXPECT_EQ(clipboard->text(), QStringLiteral(u"2\u2192A\r\n\u221A2\r\n"));
+    EXPECT_EQ(sounds.Asked(), Completes(1));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // Where no sound can be played, the event rings the bell and nothing is said on the terminal.
 TEST(Sound, WithoutASoundDeviceNothingIsSaid) {
     qputenv("CANBERRA_DRIVER", "alsa");
@@ -1151,28 +1209,30 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
         EXPECT_TRUE(memo->state().readOnly);
     }
 
-    // Nothing to undo: Down goes through all three items, the greyed one too.
+    // Nothing to undo: Down goes through all the items, the greyed one too.
     if (Form1->CanUndo()) {
         Application->Run([] { Form1->MenuItem3Click(); });
     }
     std::vector<QString> reached;
     bool unavailable = false;
     {
-        const InMenu menu(
-            {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Escape},
-            [&](QMenu* open) {
-                QAction* active = open->activeAction();
-                reached.push_back(active != nullptr ? active->objectName() : "");
-                QAccessibleInterface* items = QAccessible::queryAccessibleInterface(open);
-                QAccessibleInterface* item = items->child(2);
-                unavailable =
-                    item->state().disabled &&
-                    item->text(QAccessible::Name) == QStringLiteral("Undo the last conversion");
-            });
+        const InMenu menu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                           Qt::Key_Return, Qt::Key_Escape},
+                          [&](QMenu* open) {
+                              QAction* active = open->activeAction();
+                              reached.push_back(active != nullptr ? active->objectName() : "");
+                              QAccessibleInterface* items =
+                                  QAccessible::queryAccessibleInterface(open);
+                              QAccessibleInterface* item = items->child(4);
+                              unavailable = item->state().disabled &&
+                                            item->text(QAccessible::Name) ==
+                                                QStringLiteral("Undo the last conversion");
+                          });
         KeyThroughWindow(Window1, Qt::Key_Menu);
     }
     EXPECT_EQ(reached,
               (std::vector<QString>{QStringLiteral("MenuItem1"), QStringLiteral("MenuItem2"),
+                                    QStringLiteral("MenuItem5"), QStringLiteral("MenuItem4"),
                                     QStringLiteral("MenuItem3"), QStringLiteral("MenuItem3")}));
     EXPECT_TRUE(unavailable);
 

@@ -121,6 +121,7 @@ class Windows : public ::testing::Test {
         for (InfoWindow* window : InfoWindows()) {
             window->Hide();
         }
+        Window7->Hide();
         ProcessMessages();
     }
 };
@@ -1100,6 +1101,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
             EXPECT_EQ(choice.captions,
                       (std::vector<std::string>{"Convert the clipboard: &CAT text -> FXI text",
                                                 "Convert the clipboard: &FXI text -> CAT text",
+                                                "Copy the clipboard's program as &readable text",
+                                                "&Show a program\u2026",
                                                 "&Undo the last conversion\tCtrl+Z"}));
         }
         EXPECT_EQ(Clipboard(), c.after);
@@ -1116,6 +1119,52 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         EXPECT_TRUE(ToolTipOf(button).ends_with(
             "right click to convert the clipboard, or to undo the last conversion"));
     }
+}
+
+// "Show a program…" shows the chosen file's program with its symbols in a window of its own, in
+// a read-only text box in a font that has them; its buttons convert the file, after which it
+// shows the file as it is, copy the shown text and close the window.
+TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
+    const TempDir dir;
+    const std::string name = In(dir, "prog.txt");
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10});
+    WriteBytes(name, cat);
+    {
+        const ModalScript script({[&](HWND dialog) { ChooseFile(dialog, name); }});
+        MenuChoice choice(4);
+        Press(VK_APPS);
+    }
+    ASSERT_TRUE(WaitFor([] { return Visible(Window7); }));
+    EXPECT_EQ(TextOf(Window7->Handle()), "Show a program");
+    EXPECT_EQ(Text(Window7->Memo1), "prog.txt \u2014 CAT text, code page 1252, 2 lines");
+    EXPECT_EQ(Text(Window7->Memo2), "2\u2192A\r\n\u221A2\r\n");
+    EXPECT_NE(::GetWindowLongW(Window7->Memo2, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(std::wstring(FontOf(Window7->Memo2).lfFaceName), L"Segoe UI");
+    EXPECT_EQ(ReadBytes(name), cat);
+
+    const BeepCounter beeps;
+    Click(Window7->Button1);
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 1; }));
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10, 134, '2', 13, 10}));
+    EXPECT_EQ(Text(Window7->Memo1), "prog.txt \u2014 FXI text, code page 1252, 2 lines");
+    Click(Window7->Button3);
+    EXPECT_EQ(Clipboard(), "2\u2192A\r\n\u221A2\r\n");
+    Click(Window7->Button4);
+    EXPECT_TRUE(WaitFor([] { return !Visible(Window7); }));
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+}
+
+// The clipboard's program, replaced by its readable text from the context menu.
+TEST_F(Windows, TheContextMenuCopiesTheClipboardsProgramAsReadableText) {
+    SetClipboard("2\u2021A\u00B7\r\n\u00A52\u00B7\r\n");
+    const BeepCounter beeps;
+    {
+        MenuChoice choice(3);
+        Press(VK_APPS);
+    }
+    EXPECT_TRUE(WaitFor([&] { return beeps.count() == 1; }));
+    EXPECT_EQ(Clipboard(), "2\u2192A\r\n\u221A2\r\n");
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
 }
 
 // Another program holds the clipboard open until released, from a thread of its own.
@@ -1180,14 +1229,14 @@ TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
     const auto undoable = [] {
         MenuChoice choice(0);
         Press(VK_APPS);
-        return choice.enabled.size() == 3 && choice.enabled[2];
+        return choice.enabled.size() == TForm1::PopupMenu1.size() && choice.enabled.back();
     };
     if (!undoable()) {
         std::cout << "No Recycle Bin here: the replaced file was removed\n";
         return;
     }
     {
-        MenuChoice choice(3);
+        MenuChoice choice(int(TForm1::PopupMenu1.size()));
         Press(VK_APPS);
     }
     EXPECT_TRUE(WaitFor([&] { return beeps.count() == 2; }));
@@ -1461,16 +1510,16 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     }
     EXPECT_EQ(Text(Window1->Button3), "&FXI text -> CAT text");
 
-    // Nothing to undo: Down goes through all three items, the greyed one too.
+    // Nothing to undo: Down goes through all the items, the greyed one too.
     if (Form1->CanUndo()) {
         Application->Run([] { Form1->MenuItem3Click(); });
     }
     {
-        MenuChoice choice(-3);
+        MenuChoice choice(-5);
         Press(VK_APPS);
         EXPECT_TRUE(WaitFor([&] { return choice.highlighted >= 0; }));
-        EXPECT_EQ(choice.highlighted, 2);
-        EXPECT_EQ(choice.enabled, (std::vector<bool>{true, true, false}));
+        EXPECT_EQ(choice.highlighted, 4);
+        EXPECT_EQ(choice.enabled, (std::vector<bool>{true, true, true, true, false}));
     }
 }
 

@@ -35,8 +35,48 @@ CodePage::CodePage(unsigned number) : number_(number), bytes_(0x10000, -1) {
     }
 }
 
+bool CodePage::ReadAlso(char32_t character, std::uint8_t byte) {
+    if (character >= bytes_.size() || bytes_[character] >= 0) {
+        return false;
+    }
+    bytes_[character] = byte;
+    return true;
+}
+
 std::string CharacterName(char32_t character) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
     return name;
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+    const auto put = [&text](unsigned byte) { text.push_back(static_cast<char>(byte)); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+std::string CharacterShown(char32_t character) {
+    const bool noncharacter =
+        (character & 0xFFFE) == 0xFFFE || (character >= 0xFDD0 && character <= 0xFDEF);
+    const bool shows = character >= 0xA0 && character <= 0x10FFFF && !noncharacter &&
+                       (character < 0xD800 || character >= 0xE000) && character != 0xFEFF;
+    if (!shows) {
+        return CharacterName(character);
+    }
+    std::string text;
+    AppendUtf8(text, character);
+    return text + " (" + CharacterName(character) + ")";
 }

@@ -41,6 +41,10 @@ class CodePage {
     // The same as a table over the Basic Multilingual Plane, 0x10000 long: the byte, or -1.
     const std::int16_t* ByteTable() const { return bytes_.data(); }
 
+    // Reads character of the Basic Multilingual Plane as byte too, where the code page has no byte
+    // for it; the byte's own character stays as it is. False where it has one.
+    bool ReadAlso(char32_t character, std::uint8_t byte);
+
   private:
     unsigned number_;
     std::array<char32_t, 256> chars_{};
@@ -53,6 +57,11 @@ unsigned SystemCodePage();
 
 // How a character is named in messages: "U+2192".
 std::string CharacterName(char32_t character);
+// How a character is shown in messages: itself and its name, "☃ (U+2603)"; its name alone where
+// it shows as nothing (a control character, a surrogate).
+std::string CharacterShown(char32_t character);
+// The UTF-8 bytes of a character, appended to text.
+void AppendUtf8(std::string& text, char32_t character);
 
 // Whether the system's text is UTF-8: on Linux where the locale's character set is; on Windows
 // never, its editors' text being in the ANSI code page. Each platform's code page layer

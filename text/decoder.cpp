@@ -67,8 +67,10 @@ std::size_t CharacterSource::Read(std::uint8_t* buffer, std::size_t size) {
 // Marks the character at raw_[at], which the code page has no byte for.
 void CharacterSource::NoByte(char32_t character, std::size_t at) {
     failure_ = Unconvertible{start_ + at,
-                             "the character " + CharacterName(character) + ", which code page " +
-                                 std::to_string(page_.Number()) + " has no byte for",
+                             CharacterShown(character) +
+                                 ", which is none of the calculator's symbols and has no byte in "
+                                 "code page " +
+                                 std::to_string(page_.Number()),
                              true};
 }
 

@@ -5,13 +5,12 @@
 #include "characters_common.h"
 #include "decoder_parts.h"
 #include "encoder_pieces.h"
+#include "readable.h"
 #include "utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -78,15 +77,6 @@ std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset
     return lines.Line();
 }
 
-// The code page of that number, made once for all the texts of a run: making it asks the system
-// for the character of each byte.
-const CodePage& CodePageNumbered(unsigned number) {
-    static std::mutex mutex;
-    static std::map<unsigned, CodePage> pages;
-    const std::lock_guard lock(mutex);
-    return pages.try_emplace(number, number).first->second;
-}
-
 } // namespace
 
 std::optional<EncodingChoice> EncodingNamed(std::string_view name) {
@@ -130,7 +120,9 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
         [&in](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
             return in.ReadAt(offset, buffer, size);
         },
-        [&reading] { return CodePageNumbered(reading.codePage).ByteTable(); });
+        // Either direction's reading knows the same characters: the code page's and the readable
+        // forms.
+        [&reading] { return ReadingPage(reading.codePage, Direction::CatToFxi).ByteTable(); });
     in.Rewind();
     if (!found.valid) {
         return TextEncoding::SingleByte;
@@ -138,9 +130,12 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     if (!found.multibyte) {
         return reading.asciiAsUtf8 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
     }
-    // Code-page text saved as UTF-8 holds characters of the code page; one that holds none of them
-    // is single-byte text that happens to be valid UTF-8.
-    return found.mapped ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+    // Code-page text saved as UTF-8 holds characters of the code page, a program typed or shown
+    // with the symbols their readable forms (none of 2 bytes is two symbols' codes that stand
+    // together in a program, such as kilo and the newline symbol, C5 B7), and a text of
+    // characters of 3 bytes or more (a snowman) is too unlikely as single bytes to be taken for
+    // them. Other characters of 2 bytes are single-byte text that happens to be valid UTF-8.
+    return found.mapped || found.longCharacter ? TextEncoding::Utf8 : TextEncoding::SingleByte;
 }
 
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
@@ -155,7 +150,7 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         written.Finish();
         return;
     }
-    const CodePage& page = CodePageNumbered(codePage);
+    const CodePage& page = ReadingPage(codePage, direction);
     std::optional<Unconvertible> failure;
     {
         // Decoding, converting and encoding each on threads of their own.
@@ -170,11 +165,15 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         }
     }
     if (failure) {
-        in.Rewind();
-        SkipMark(in, encoding);
-        throw UnconvertibleText(LineAt(in, encoding, failure->offset), failure->what,
-                                failure->character && encoding == TextEncoding::Utf8);
+        RaiseUnconvertible(in, encoding, *failure);
     }
+}
+
+void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding, const Unconvertible& failure) {
+    in.Rewind();
+    SkipMark(in, encoding);
+    throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.what,
+                            failure.character && encoding == TextEncoding::Utf8);
 }
 
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,

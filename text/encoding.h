@@ -44,11 +44,13 @@ inline TextReading SystemReading() {
 // that the code page has no byte for, or bytes that are no characters of the text's encoding.
 class UnconvertibleText : public std::runtime_error {
   public:
-    // "line 3 holds the character U+2192, which code page 1252 has no byte for; not converted",
-    // which the commands print after the file's name. singleByte: see SingleByteReading.
+    // "line 2 holds ☃ (U+2603), which is none of the calculator's symbols and has no byte in code
+    // page 1252; not converted", which the commands print after the file's name. singleByte: see
+    // SingleByteReading.
     UnconvertibleText(std::uint64_t line, const std::string& holds, bool singleByte);
 
-    // What it holds: "the character U+2192, which code page 1252 has no byte for".
+    // What it holds: "☃ (U+2603), which is none of the calculator's symbols and has no byte in
+    // code page 1252".
     const std::string& Holds() const { return holds_; }
     // The text was taken for UTF-8 without a mark and holds a character without a byte: as
     // single-byte text it converts.
@@ -60,8 +62,9 @@ class UnconvertibleText : public std::runtime_error {
 };
 
 // The encoding of in: as reading names it, by its byte-order mark, or, without one, by all of it.
-// Without a mark, a text that is UTF-8 to its end and holds a character of 2 bytes or more, one of
-// whose characters beyond ASCII has a byte in the code page, is UTF-8; a text of ASCII alone is as
+// Without a mark, a text that is UTF-8 to its end and holds a character of 3 bytes or more, or one
+// of 2 bytes that the code page has a byte for or that is a readable form, is UTF-8; a text of
+// ASCII alone is as
 // reading.asciiAsUtf8 says; any other is single-byte text. Leaves in at its start.
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 
@@ -70,9 +73,16 @@ TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading);
 enum class Writing { InTurn, Aside };
 
 // Converts the text of in, read from its start in encoding, into out; judge sees the text as the
-// code page's bytes. Raises UnconvertibleText, having written part of the converted text.
+// code page's bytes, each readable form read as the code of its symbol in the text converted from
+// (readable.h). Raises UnconvertibleText, having written part of the converted text.
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
                        ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing);
+
+struct Unconvertible;
+// Raises the UnconvertibleText of where the text of in, in encoding, could not be read, with the
+// line it stands on.
+[[noreturn]] void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding,
+                                     const Unconvertible& failure);
 
 // Both, one after the other; returns the encoding.
 TextEncoding ConvertText(Direction direction, RewindableSource& in, ByteSink& out, TextJudge& judge,

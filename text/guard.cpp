@@ -78,6 +78,31 @@ Verdict TextJudge::Found() const {
         return {Verdict::DataAfterText, afterText_};
     }
     const bool marked = markedLineEnd_ || last183_; // a 183 as the text's last byte marks its end
-    const bool converted = direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked;
+    const bool converted =
+        !typed_ && (direction_ == Direction::CatToFxi ? lineEnd_ && !marked : marked);
     return {converted ? Verdict::AlreadyConverted : Verdict::ProgramText, afterText_};
+}
+
+ProgramKind TextJudge::Kind() const {
+    if (nul_) {
+        return ProgramKind::None;
+    }
+    if (typed_ || !lineEnd_) {
+        return ProgramKind::Either;
+    }
+    return markedLineEnd_ || last183_ ? ProgramKind::Cat : ProgramKind::Fxi;
+}
+
+std::string_view NameOf(ProgramKind kind) {
+    switch (kind) {
+    case ProgramKind::Cat:
+        return "CAT text";
+    case ProgramKind::Fxi:
+        return "FXI text";
+    case ProgramKind::Either:
+        break;
+    case ProgramKind::None:
+        return "no program text";
+    }
+    return "program text";
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // What a conversion finds of the text it read: fine to convert, or what speaks against it.
 struct Verdict {
@@ -28,6 +29,14 @@ struct Verdict {
 // "looks like CAT text already" (FXI->CAT).
 std::string Describe(const Verdict& verdict, Direction direction);
 
+// What kind of program text a text looks like, whichever way it is converted: CAT text by its
+// newline symbols, FXI text by line ends without them; either where nothing tells (no line end, or
+// a program typed with the symbols); none for a text with a NUL byte.
+enum class ProgramKind { Cat, Fxi, Either, None };
+
+// "CAT text", "FXI text", "program text" or "no program text".
+std::string_view NameOf(ProgramKind kind);
+
 // Asked once the converted text is complete and before it replaces the file, for any verdict but
 // ProgramText: true puts the converted text in place anyway, false leaves the file as it was.
 using Question = std::function<bool(const Verdict&)>;
@@ -43,6 +52,10 @@ class TextJudge : public TextObserver {
     void Text(const std::uint8_t* bytes, std::size_t n) override;
     bool AfterText(const std::uint8_t* bytes, std::size_t n) override;
     Verdict Found() const;
+    // The text is a program typed with the symbols' readable forms: of neither kind, so that no
+    // newline symbols, or some, say nothing of it.
+    void TakeAsTyped() { typed_ = true; }
+    ProgramKind Kind() const;
 
   private:
     Direction direction_;
@@ -52,5 +65,6 @@ class TextJudge : public TextObserver {
     bool markedLineEnd_ = false; // a CR or LF directly after 183
     bool last183_ = false;       // the previous piece ended with 183
     bool seenEnd_ = false;       // AfterText has had the end-of-text byte
+    bool typed_ = false;
     std::uint64_t afterText_ = 0;
 };

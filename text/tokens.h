@@ -9,12 +9,15 @@
 
 // One symbol: its code in CAT text and in FXI text (NoCode where that text has none), the short
 // name the character-code window prints in front of the codes (empty where it has none; a
-// backslash is a printed character) and what the symbol is.
+// backslash is a printed character), what the symbol is, and the one character it is read and
+// shown as in text of characters (0 for none): one character, so that reading it is one more
+// entry of the decoder's table.
 struct Token {
     int cat;
     int fxi;
     std::string_view mnemonic;
     std::string_view description;
+    char32_t readable = 0;
 };
 
 inline constexpr int NoCode = -1;
@@ -25,82 +28,82 @@ inline constexpr int NoCode = -1;
 // up again. A new symbol is one more line here, where the window is to list it; everything else
 // (tokarr, the byte tables, the window's rows) follows from this list.
 inline constexpr Token Tokens[] = {
-    {172, 225, "<>", "not equal"},
-    {174, 224, "<=", "less than or equal"},
-    {175, 226, ">=", "greater than or equal"},
-    {238, 227, "=>", "implies"},
-    {135, 222, "->", "assignment"},
-    {187, 221, "_", "display triangle"},
-    {161, 187, "%", "fraction sign"},
-    {157, 135, "(-)", "unary minus"},
-    {137, 137, "+", "addition"},
-    {130, 153, "-", "subtraction"},
-    {163, 169, "*", "multiplication"},
-    {164, 185, "/", "division"},
-    {94, 168, "^", "raise to a power"},
-    {131, 171, "!", "factorial"},
-    {208, 205, "\\r", "polar r"},
-    {150, 206, "\\theta", "theta"},
-    {154, 208, "\\pi", "pi"},
-    {152, 143, "", "capital sigma"},
-    {215, 165, "e^", "exponential function"},
-    {160, 181, "\\10^", "ten to the power"},
-    {226, 139, "\\^2", "square"},
-    {252, 155, "\\^-1", "reciprocal"},
-    {165, 134, "\\sqrt", "square root"},
-    {176, 184, "", "superscript x (x-th root)"},
-    {155, 141, "$dx", "integration"},
-    {159, 136, "nPr", "permutations"},
-    {140, 152, "nCr", "combinations"},
-    {184, 191, "\\i", "complex i"},
-    {148, 223, "\\exp", "exponent key"},
-    {192, 210, "\\femto", "SI prefix femto"},
-    {193, 211, "\\pico", "SI prefix pico"},
-    {194, 212, "\\nano", "SI prefix nano"},
-    {195, 213, "\\micro", "SI prefix micro"},
-    {196, 214, "\\milli", "SI prefix milli"},
-    {197, 215, "\\kilo", "SI prefix kilo"},
-    {198, 216, "\\Mega", "SI prefix mega"},
-    {199, 217, "\\Giga", "SI prefix giga"},
-    {200, 218, "\\Tera", "SI prefix tera"},
-    {201, 219, "\\Peta", "SI prefix peta"},
-    {202, 220, "\\Exa", "SI prefix exa"},
-    {138, 234, "\\A", "hexadecimal digit A"},
-    {139, 235, "\\B", "hexadecimal digit B"},
-    {141, 237, "\\D", "hexadecimal digit D"},
-    {142, 238, "\\E", "hexadecimal digit E"},
-    {143, 239, "\\F", "hexadecimal digit F"},
-    {227, 150, "", "superscript 3 (cube)"},
-    {134, 156, "", "superscript degree sign (degrees)"},
-    {136, 172, "", "superscript r (radians)"},
-    {132, 188, "", "superscript g (grads)"},
-    {162, 140, "\\dms", "degree, minute, second separator"},
-    {241, 228, "", "1 from f1"},
-    {242, 229, "", "2 from f2"},
-    {243, 230, "", "3 from f3"},
-    {244, 231, "", "4 from f4"},
-    {245, 232, "", "5 from f5"},
-    {246, 233, "", "6 from f6"},
-    {128, 200, "", "statistics variable a"},
-    {129, 201, "", "statistics variable b"},
-    {219, 202, "", "statistics variable r (regression coefficient)"},
-    {180, 203, "", "x hat"},
-    {181, 204, "", "y hat"},
-    {178, 194, "", "x bar"},
-    {179, 195, "", "y bar"},
-    {217, 175, "", "statistics data count n"},
-    {147, 196, "", "small sigma (as in deviation)"},
-    {253, 197, "", "small -1 (as in deviation)"},
-    {223, 132, "", "base-n specifier h (hexadecimal)"},
-    {218, 148, "", "base-n specifier o (octal)"},
-    {213, 164, "", "base-n specifier d (decimal)"},
-    {210, 180, "", "base-n specifier b (binary)"},
-    {204, 160, "", "recursion subscript n"},
-    {166, 161, "", "recursion subscript 0"},
-    {167, 162, "", "recursion subscript 1"},
-    {168, 163, "", "recursion subscript 2"},
-    {220, 245, "", "r from the Vars Graph menu"},
-    {222, 244, "", "Y from the Vars Graph menu"},
+    {172, 225, "<>", "not equal", U'≠'},
+    {174, 224, "<=", "less than or equal", U'≤'},
+    {175, 226, ">=", "greater than or equal", U'≥'},
+    {238, 227, "=>", "implies", U'⇒'},
+    {135, 222, "->", "assignment", U'→'},
+    {187, 221, "_", "display triangle", U'◢'},
+    {161, 187, "%", "fraction sign", U'┘'},
+    {157, 135, "(-)", "unary minus", U'⁻'},
+    {137, 137, "+", "addition", U'˖'},
+    {130, 153, "-", "subtraction", U'−'},
+    {163, 169, "*", "multiplication", U'⨯'},
+    {164, 185, "/", "division", U'∕'},
+    {94, 168, "^", "raise to a power", U'^'},
+    {131, 171, "!", "factorial", U'ǃ'},
+    {208, 205, "\\r", "polar r", U'ʀ'},
+    {150, 206, "\\theta", "theta", U'θ'},
+    {154, 208, "\\pi", "pi", U'π'},
+    {152, 143, "", "capital sigma", U'∑'},
+    {215, 165, "e^", "exponential function", U'ℯ'},
+    {160, 181, "\\10^", "ten to the power", U'⏨'},
+    {226, 139, "\\^2", "square", U'ƻ'},
+    {252, 155, "\\^-1", "reciprocal", U'⅟'},
+    {165, 134, "\\sqrt", "square root", U'√'},
+    {176, 184, "", "superscript x (x-th root)", U'ˣ'},
+    {155, 141, "$dx", "integration", U'∫'},
+    {159, 136, "nPr", "permutations", U'ᴘ'},
+    {140, 152, "nCr", "combinations", U'ᴄ'},
+    {184, 191, "\\i", "complex i", U'ⅈ'},
+    {148, 223, "\\exp", "exponent key", U'ℰ'},
+    {192, 210, "\\femto", "SI prefix femto", U'ᶠ'},
+    {193, 211, "\\pico", "SI prefix pico", U'ᵖ'},
+    {194, 212, "\\nano", "SI prefix nano", U'ⁿ'},
+    {195, 213, "\\micro", "SI prefix micro", U'μ'},
+    {196, 214, "\\milli", "SI prefix milli", U'ᵐ'},
+    {197, 215, "\\kilo", "SI prefix kilo", U'ᵏ'},
+    {198, 216, "\\Mega", "SI prefix mega", U'ᴹ'},
+    {199, 217, "\\Giga", "SI prefix giga", U'ᴳ'},
+    {200, 218, "\\Tera", "SI prefix tera", U'ᵀ'},
+    {201, 219, "\\Peta", "SI prefix peta", U'ᴾ'},
+    {202, 220, "\\Exa", "SI prefix exa", U'ᴱ'},
+    {138, 234, "\\A", "hexadecimal digit A", U'ᴀ'},
+    {139, 235, "\\B", "hexadecimal digit B", U'ᴃ'},
+    {141, 237, "\\D", "hexadecimal digit D", U'ᴅ'},
+    {142, 238, "\\E", "hexadecimal digit E", U'ᴇ'},
+    {143, 239, "\\F", "hexadecimal digit F", U'ꜰ'},
+    {227, 150, "", "superscript 3 (cube)", U'ʒ'},
+    {134, 156, "", "superscript degree sign (degrees)", U'˚'},
+    {136, 172, "", "superscript r (radians)", U'ʳ'},
+    {132, 188, "", "superscript g (grads)", U'ᵍ'},
+    {162, 140, "\\dms", "degree, minute, second separator", U'′'},
+    {241, 228, "", "1 from f1", U'①'},
+    {242, 229, "", "2 from f2", U'②'},
+    {243, 230, "", "3 from f3", U'③'},
+    {244, 231, "", "4 from f4", U'④'},
+    {245, 232, "", "5 from f5", U'⑤'},
+    {246, 233, "", "6 from f6", U'⑥'},
+    {128, 200, "", "statistics variable a", U'ɑ'},
+    {129, 201, "", "statistics variable b", U'ɓ'},
+    {219, 202, "", "statistics variable r (regression coefficient)", U'ɼ'},
+    {180, 203, "", "x hat", U'ẍ'},
+    {181, 204, "", "y hat", U'ỷ'},
+    {178, 194, "", "x bar", U'ẋ'},
+    {179, 195, "", "y bar", U'ȳ'},
+    {217, 175, "", "statistics data count n", U'ɴ'},
+    {147, 196, "", "small sigma (as in deviation)", U'σ'},
+    {253, 197, "", "small -1 (as in deviation)", U'₋'},
+    {223, 132, "", "base-n specifier h (hexadecimal)", U'ʰ'},
+    {218, 148, "", "base-n specifier o (octal)", U'ᵒ'},
+    {213, 164, "", "base-n specifier d (decimal)", U'ᵈ'},
+    {210, 180, "", "base-n specifier b (binary)", U'ᵇ'},
+    {204, 160, "", "recursion subscript n", U'ₙ'},
+    {166, 161, "", "recursion subscript 0", U'₀'},
+    {167, 162, "", "recursion subscript 1", U'₁'},
+    {168, 163, "", "recursion subscript 2", U'₂'},
+    {220, 245, "", "r from the Vars Graph menu", U'ᵣ'},
+    {222, 244, "", "Y from the Vars Graph menu", U'ʏ'},
 };
 
 // Left out of the table, so that their bytes pass through unchanged:
@@ -198,7 +201,24 @@ constexpr bool LeftOutCodesAreLeftOut() {
            InCatColumn(HexadecimalCShownBefore);
 }
 
+// Every symbol has a readable form, none twice, each in the Basic Multilingual Plane (where the
+// decoder's table reaches) and none ASCII but the power sign, which CAT text writes as ASCII.
+constexpr bool ReadableFormsAreDistinct() {
+    for (const Token& t : Tokens) {
+        const bool ascii = t.readable < 0x80;
+        if (t.readable == 0 || t.readable >= 0x10000 || (ascii && t.readable != char32_t(t.cat))) {
+            return false;
+        }
+        if (std::count_if(std::begin(Tokens), std::end(Tokens),
+                          [&t](const Token& u) { return u.readable == t.readable; }) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(ColumnsAreUniqueBytes(), "a code stands twice in one column, or is no symbol byte");
+static_assert(ReadableFormsAreDistinct(), "a readable form is missing, twice, or ASCII");
 static_assert(LeftOutCodesAreLeftOut(), "a left-out code is in the table");
 
 // Looks up the CAT codes (fromCat) or the FXI codes; every other byte maps to itself.

@@ -158,7 +158,8 @@ void Utf8Check::Character(char32_t character) {
         byteOf_ = table_();
     }
     mapped_ = mapped_ || (character < 0x10000 && byteOf_[character] >= 0);
-    vectors_ = mapped_ && HaveVectors();
+    long_ = long_ || character >= 0x800;
+    vectors_ = (mapped_ || long_) && HaveVectors();
 }
 
 const std::uint8_t* Utf8Check::Scan(const std::uint8_t* p, const std::uint8_t* end) {
@@ -316,7 +317,7 @@ Utf8Findings CheckPart(std::uint64_t offset, std::uint64_t end, const ReadAtOffs
         valid = check.Feed(buffer.get(), n);
         offset += n;
     }
-    return {valid && check.End(), check.Multibyte(), check.Mapped()};
+    return {valid && check.End(), check.Multibyte(), check.Mapped(), check.LongCharacter()};
 }
 
 } // namespace
@@ -347,6 +348,7 @@ Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
                 found.valid = found.valid && part.valid;
                 found.multibyte = found.multibyte || part.multibyte;
                 found.mapped = found.mapped || part.mapped;
+                found.longCharacter = found.longCharacter || part.longCharacter;
                 stop = stop || !part.valid;
             }
         } catch (...) {

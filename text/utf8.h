@@ -35,6 +35,8 @@ class Utf8Check {
     bool Multibyte() const { return multibyte_; }
     // A character beyond ASCII that the code page has a byte for.
     bool Mapped() const { return mapped_; }
+    // A character of 3 bytes or more.
+    bool LongCharacter() const { return long_; }
 
   private:
     // Checks character by character from p on; returns where a sequence that continues in the
@@ -50,6 +52,7 @@ class Utf8Check {
     bool valid_ = true;
     bool multibyte_ = false;
     bool mapped_ = false;
+    bool long_ = false;
     std::uint8_t carry_[4] = {};
     std::size_t carried_ = 0;
     // Once the characters have told all there is to know of the code page, only validity is left,
@@ -62,12 +65,13 @@ class Utf8Check {
 };
 
 // What a check of a whole text found: whether it is strict UTF-8 to its end, and, as Utf8Check
-// tells them, whether it has characters beyond ASCII and whether any of them has a byte in the
-// code page.
+// tells them, whether it has characters beyond ASCII, whether any of them has a byte in the code
+// page, and whether any is 3 bytes long or more.
 struct Utf8Findings {
     bool valid;
     bool multibyte;
     bool mapped;
+    bool longCharacter;
 };
 
 // Reads up to size bytes of a text from offset on; 0 at its end. Called from several threads at

@@ -189,6 +189,10 @@ void TApplication::CloseWindow(TForm& form) {
     ::SendMessageW(Window(form)->Handle(), WM_CLOSE, 0, 0);
 }
 
+void TApplication::SetText(TForm& form, MemoRef memo, const std::string& text) {
+    ::SetWindowTextW(Window(form)->Control(memo), WithLineEnds(text).c_str());
+}
+
 void TApplication::Beep() {
     Sound();
 }

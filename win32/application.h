@@ -5,12 +5,13 @@
 #include "formapplication.h"
 #include "infowindow.h"
 #include "mainwindow.h"
+#include "programwindow.h"
 #include "window.h"
 
 #include <string>
 #include <windows.h>
 
-class TApplication : public FormApplication<FormWindow, MainWindow, InfoWindow> {
+class TApplication : public FormApplication<FormWindow, MainWindow, InfoWindow, ProgramWindow> {
   public:
     TApplication();
     ~TApplication();
@@ -29,6 +30,7 @@ class TApplication : public FormApplication<FormWindow, MainWindow, InfoWindow> 
     void ShowWindow(TForm& form) override;
     void ShowModal(TForm& form) override;
     void CloseWindow(TForm& form) override;
+    void SetText(TForm& form, MemoRef memo, const std::string& text) override;
     void Beep() override;
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;

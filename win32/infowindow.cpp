@@ -4,27 +4,10 @@
 #include "infoform.h"
 #include "utf16.h"
 
-namespace {
-
-// A text box ends its lines with CR LF.
-std::wstring WithLineEnds(const std::string& text) {
-    std::string crlf;
-    crlf.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return Widen(crlf);
-}
-
-} // namespace
-
 // Owned by the main window, which is made first: in front of it, and without a taskbar button of
 // its own.
 InfoWindow::InfoWindow(TInfoForm& form)
-    : FormWindow(form.Design, Application->MainForm()->Handle()), Form(form),
+    : HiddenOnClose(form.Design, Application->MainForm()->Handle()), Form(form),
       Panel1(Control(TInfoForm::Panel1)), Button1(Control(TInfoForm::Button1)),
       Memo1(Control(TInfoForm::Memo1)) {
     ::SetWindowTextW(Memo1, WithLineEnds(form.Text()).c_str());
@@ -34,21 +17,4 @@ void InfoWindow::OnClick(std::size_t control) {
     if (control == TInfoForm::Button1.index) {
         Application->Run([this] { Form.Button1Click(); });
     }
-}
-
-LRESULT InfoWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        Hide();
-        return 0;
-    case WM_COMMAND: // Escape
-        if (LOWORD(wParam) == IDCANCEL) {
-            Hide();
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return FormWindow::OnMessage(message, wParam, lParam);
 }

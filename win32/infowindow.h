@@ -6,7 +6,7 @@
 
 class TInfoForm;
 
-class InfoWindow : public FormWindow {
+class InfoWindow : public HiddenOnClose {
   public:
     explicit InfoWindow(TInfoForm& form);
 
@@ -16,6 +16,5 @@ class InfoWindow : public FormWindow {
     HWND Memo1;
 
   protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnClick(std::size_t control) override;
 };

@@ -88,6 +88,18 @@ HFONT MakeFont(const FontDesign& font, UINT dpi) {
 
 } // namespace
 
+std::wstring WithLineEnds(const std::string& text) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return Widen(crlf);
+}
+
 std::string TextOf(HWND window) {
     std::wstring text(std::size_t(::GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(std::size_t(::GetWindowTextW(window, text.data(), int(text.size()))));
@@ -348,4 +360,21 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_.get(), message, wParam, lParam);
+}
+
+LRESULT HiddenOnClose::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Hide();
+        return 0;
+    case WM_COMMAND: // Escape
+        if (LOWORD(wParam) == IDCANCEL) {
+            Hide();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return FormWindow::OnMessage(message, wParam, lParam);
 }

@@ -17,6 +17,8 @@
 
 // The text of a window or control, as UTF-8.
 std::string TextOf(HWND window);
+// Text whose lines end with "\n" as a text box takes it: UTF-16, its lines ended by CR LF.
+std::wstring WithLineEnds(const std::string& text);
 
 // Moves window to the middle of over, within the work area of over's screen; no over, no move.
 void CentreOver(HWND window, HWND over);
@@ -82,4 +84,13 @@ class FormWindow {
     // Last, so that the window goes first, before the fonts its controls use, also when the
     // constructor fails half way.
     Owned window_;
+};
+
+// A window that closing (its close box, Alt+F4, Escape) hides rather than destroys.
+class HiddenOnClose : public FormWindow {
+  public:
+    using FormWindow::FormWindow;
+
+  protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
