@@ -4,7 +4,7 @@
 // UTF-8 and UTF-16 converted whole, with the vector steps for characters and without.
 #include "codepage.h"
 #include "encoding.h"
-#include "encoding_x86.h"
+#include "steps.h"
 #include "tokens.h"
 #include "translate.h"
 
@@ -102,7 +102,7 @@ void Characters(benchmark::State& state) {
     const bool utf16 = state.range(0) == 1;
     const bool vectors = state.range(1) == 1;
     state.SetLabel(std::string(utf16 ? "utf-16 " : "utf-8 ") + (vectors ? "vectors" : "plain"));
-    if (!UseCharacterVectors(vectors)) {
+    if (!UseLoops(vectors ? Loops::Avx512Vbmi : Loops::Plain)) {
         state.SkipWithError("this processor cannot run these steps");
         return;
     }
@@ -134,7 +134,7 @@ void Characters(benchmark::State& state) {
                           1252, Writing::InTurn);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    UseCharacterVectors(true);
+    UseFastestLoops();
 }
 
 // The argument is the kind of loop, as a number; the label names it.

@@ -123,7 +123,9 @@ void OnStandardStreams(Direction direction, const TextReading& reading, bool sho
         TextJudge judge(direction); // standard input is converted whatever it looks like
         ConvertText(direction, text, out, judge, reading);
     };
-    if (const std::optional<std::uint64_t> start = in.Offset()) {
+    // Only a regular file is read where it lies: the size of a device that can be read again
+    // (a loop device, say) is no length of its text.
+    if (const std::optional<std::uint64_t> start = in.IsRegular() ? in.Offset() : std::nullopt) {
         StandardText text(in, *start);
         use(text);
         return;

@@ -1,8 +1,7 @@
 // The parts of the file layer that are the same on every system.
 #include "fileio.h"
 
-#include "readbehind.h"
-#include "writebehind.h"
+#include "behind.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +11,8 @@
 EInOutError LeftoverTemporaryError(const std::string& temporary) {
     return EInOutError(TemporaryExists,
                        temporary +
-                           " is there from an earlier conversion; if that was interrupted, it "
-                           "holds the whole converted text. Move it away or delete it, then "
+                           " is there already; if an interrupted conversion left it, it holds "
+                           "the file's converted or old text. Move it away or delete it, then "
                            "convert again");
 }
 

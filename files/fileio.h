@@ -33,7 +33,8 @@ inline constexpr int FileInUse = 32;
 inline constexpr int TemporaryExists = 183;
 
 // The refusal of a file whose temporary file is there before the conversion starts. It is never
-// removed: after an interrupted write-back it holds the only complete converted text.
+// removed: after an interrupted write-back it holds the only complete converted text. Its message
+// says only what it may hold: it is not looked into, and may be anybody's.
 EInOutError LeftoverTemporaryError(const std::string& temporary);
 
 // The failure e once the input is being rewritten, saying that the temporary file stays and
@@ -110,6 +111,7 @@ bool Unchanged(const FileState& then, const FileState& now);
 
 class ReadBehind;
 class WriteBehind;
+class ReadLease;
 
 // An open file, closed when it goes out of scope.
 class File final : public ByteSource, public ByteSink {
@@ -140,11 +142,15 @@ class File final : public ByteSource, public ByteSink {
     // a pipe.
     std::optional<std::uint64_t> Offset() const;
     void SeekTo(std::uint64_t offset);
+    // True for a file whose size is its length: not a device, pipe or socket, even one that can
+    // be read again.
+    bool IsRegular() const;
     // Cuts the file off where it stands.
     void CutHere();
     FileState State() const;
 
     NativeHandle handle() const { return handle_; }
+    bool Open() const { return owned_; }
 
   private:
     // Closes the handle if it is owned, without looking at the result; the system's part.
@@ -241,7 +247,9 @@ void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job);
 // copy of the converted text; RemoveTemporaryFileOnSignals removes it too when the program is
 // interrupted. It has that name only once its text is complete and on the disk, so that a file of
 // that name left behind always holds the whole text: until then it has no name or, where the file
-// system has no unnamed files, a name of this run's own (varnel-PROCESS-COUNT.tmp beside it).
+// system has no unnamed files, it is in a folder of this run's own beside the input (varnel-XXXXXX,
+// which nobody else may enter). There, and where the file system cannot swap two names, it never
+// has the temporary name unless it is written back: the input is replaced from that folder.
 class TemporaryFile final : public ByteSink {
   public:
     explicit TemporaryFile(const std::string& name);
@@ -274,15 +282,34 @@ class TemporaryFile final : public ByteSink {
     void GiveName();
     void Rename(InputFile& input);
     void WriteBack(InputFile& input);
+#ifndef _WIN32
+    // Swaps the names of the input and of the converted file leaf in folder, then checks both;
+    // false where the file system cannot swap names.
+    bool Exchange(InputFile& input, ReadLease& lease, int folder, const std::string& leaf);
+    // Takes away the input, under replaced once the converted file has its name.
+    void TakeReplaced(InputFile& input, const std::string& replaced);
+    void MoveToOwnFolder();
+    void ReplaceFromOwnFolder(InputFile& input, ReadLease& lease);
+    // A folder of this run's own beside the input, which nobody else may enter, held open.
+    File MakeOwnFolder();
+    void RemoveOwnFolder() noexcept;
+    std::string InFolder(int folder, const std::string& leaf) const;
+#endif
 
     std::string name_;
-    std::string own_; // the name it has until it is named, if any
+    std::string leaf_; // the file name of name_, its name in folder_
+    File folder_;      // this run's own folder, where the file system has no unnamed files or
+                       // cannot swap names
+    std::string folderName_;
+    FileKey folderKey_;
+    std::string own_; // the file's name in folder_, through its descriptor, if it has one
     File file_;
     FileKey key_;
     bool named_ = false;   // the name refers to this file
     bool settled_ = false; // Settle has run
     bool keepsIdentity_ = false;
-    bool done_ = false; // placed, or kept as the only whole copy
+    std::string attributes_; // the input's extended attributes as they were given to this file
+    bool done_ = false;      // placed, or kept as the only whole copy
     GroupEnd* end_ = nullptr;
     std::uint32_t lostBits_ = 0;
     std::unique_ptr<WriteBehind> writeBehind_; // none where the system has none

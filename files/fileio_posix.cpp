@@ -1,9 +1,9 @@
 #include "fileio.h"
 
+#include "behind.h"
 #include "identity_posix.h"
-#include "readbehind.h"
+#include "inorder.h"
 #include "signals_posix.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -70,6 +69,10 @@ std::string FolderOf(const std::string& name) {
         return ".";
     }
     return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& name) {
+    return name.substr(name.find_last_of('/') + 1);
 }
 
 // The error in errno of a call that looked name up. A missing file is "File not found", a missing
@@ -215,6 +218,11 @@ void File::SeekTo(std::uint64_t offset) {
     }
 }
 
+bool File::IsRegular() const {
+    struct stat st {};
+    return ::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 File File::UnnamedTemporary() {
     const char* folder = std::getenv("TMPDIR");
     const std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";
@@ -312,6 +320,9 @@ InputFile::InputFile(const std::string& loadfilename) {
     }
     // Without blocking, should it have become a FIFO meanwhile, which would wait for a writer.
     const int fd = ::open(loadfilename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EWOULDBLOCK) {
+        throw EInOutError(FileInUse); // leased by another conversion that writes it back
+    }
     if (fd < 0) {
         ThrowLookupError(loadfilename);
     }
@@ -345,7 +356,8 @@ void InputFile::CheckUnchanged() const {
     }
 }
 
-TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
+TemporaryFile::TemporaryFile(const std::string& name)
+    : name_(name), leaf_(name.substr(name.find_last_of('/') + 1)) {
     // Whatever has the name may be the only whole copy of an interrupted write-back.
     struct stat st {};
     if (::lstat(name_.c_str(), &st) == 0) {
@@ -358,26 +370,20 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
     // the input reads it again.
     int fd = ::open(FolderOf(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a name of this run's own until the text is
-        // whole, which the signals remove.
-        static std::atomic<unsigned> count{0};
+        // A file system without unnamed files: the file is made in a folder of this run's own
+        // beside the input, which nobody else may enter, so that no step acts on a name another
+        // user can change; the signals remove both.
         const SignalsHeld held;
-        for (int tries = 0; tries < 100; ++tries) { // names taken by others are passed over
-            own_ = FolderOf(name_) + "/varnel-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(count++) + ".tmp";
+        try {
+            folder_ = MakeOwnFolder();
+            own_ = InFolder(folder_.handle(), leaf_);
             ArmSignalCleanup(own_);
-            fd = ::open(own_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
-            if (fd >= 0) {
-                break;
-            }
-            DisarmSignalCleanup(own_);
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (fd < 0) {
-            own_.clear();
+            fd = ::openat(folder_.handle(), leaf_.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            Check(fd);
+        } catch (...) {
+            RemoveOwnFolder(); // no destructor runs for what is not made
+            throw;
         }
     }
     Check(fd);
@@ -386,28 +392,26 @@ TemporaryFile::TemporaryFile(const std::string& name) : name_(name) {
         key_ = StateOf(fd).key;
         writeBehind_ = std::make_unique<WriteBehind>(fd);
     } catch (...) {
-        if (!own_.empty()) { // nobody else has a name of this run's
-            ::unlink(own_.c_str());
-            DisarmSignalCleanup(own_);
-        }
+        RemoveOwnFolder();
         throw;
     }
 }
 
 TemporaryFile::~TemporaryFile() {
     writeBehind_.reset(); // its thread syncs the file until then
-    if (done_) {
-        return;
-    }
+    // Closed before its names go: a FUSE file system keeps a removed file that is open under a
+    // hidden name beside it.
     file_ = File();
-    // Only this run's own file: another one may have taken the name meanwhile.
-    const std::string& name = named_ ? name_ : own_;
-    if (!name.empty()) {
-        if (KeyAt(name) == key_) {
-            ::unlink(name.c_str());
+    if (!done_) {
+        // Only this run's own file: another one may have taken the name meanwhile.
+        if (named_) {
+            if (KeyAt(name_) == key_) {
+                ::unlink(name_.c_str());
+            }
+            DisarmSignalCleanup(name_);
         }
-        DisarmSignalCleanup(name);
     }
+    RemoveOwnFolder();
 }
 
 void TemporaryFile::StartStoring() {
@@ -428,25 +432,12 @@ void SyncFolder(const std::string& name) {
 void AtOnce(std::size_t count, const std::function<void(std::size_t)>& job) {
     // Enough syncs at once for the disk to store them together, on a machine shared with others.
     constexpr std::size_t Threads = 16;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            job(i);
-        }
-    };
-    std::vector<std::thread> threads;
+    std::optional<InOrder> steps;
     {
         const ThreadsWithoutSignals blocked;
-        try {
-            for (std::size_t t = 1; t < std::min(count, Threads); ++t) {
-                threads.emplace_back(work);
-            }
-        } catch (const std::system_error&) { // no more threads: fewer do the work
-        }
+        steps.emplace(InOrder::Plan{count, Threads, count, job});
     }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
+    while (steps->Next()) {
     }
 }
 
@@ -466,9 +457,11 @@ void TemporaryFile::Settle(InputFile& input) {
     const int fd = file_.handle();
     // Owner first: giving a file away clears its set-id bits. The mode comes last, after the last
     // write, which would clear them too, and after the ACL, whose mask it is.
-    keepsIdentity_ =
-        state.links == 1 && GiveOwnership(fd, state) && CopyAttributes(input.file().handle(), fd);
+    std::optional<std::string> attributes;
+    keepsIdentity_ = state.links == 1 && GiveOwnership(fd, state) &&
+                     (attributes = CopyAttributes(input.file().handle(), fd));
     if (keepsIdentity_) {
+        attributes_ = std::move(*attributes);
         Check(::fchmod(fd, state.mode));
         lostBits_ = state.mode & ~StateOf(fd).mode & (SetUserId | SetGroupId);
     } else {
@@ -500,8 +493,13 @@ int RenameUnlessThere(const std::string& from, const std::string& to) {
 void TemporaryFile::GiveName() {
     if (!named_) {
         int linked = 0;
-        if (!own_.empty()) {
-            linked = RenameUnlessThere(own_, name_);
+        if (folder_.Open()) {
+            // A second name, which never replaces a file that has it; moved where the file
+            // system has no hard links.
+            linked = ::linkat(folder_.handle(), leaf_.c_str(), AT_FDCWD, name_.c_str(), 0);
+            if (linked != 0 && errno != EEXIST) {
+                linked = RenameUnlessThere(own_, name_);
+            }
         } else {
             linked = ::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), AT_FDCWD,
                               name_.c_str(), AT_SYMLINK_FOLLOW);
@@ -515,9 +513,6 @@ void TemporaryFile::GiveName() {
         Check(linked);
         named_ = true;
         ArmSignalCleanup(name_);
-        if (!own_.empty()) {
-            DisarmSignalCleanup(own_);
-        }
     }
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
@@ -534,6 +529,53 @@ void TemporaryFile::PutInPlaceOf(InputFile& input) {
     }
 }
 
+// A read lease on the input, fd, where the system grants one (to the file's owner, or with
+// CAP_LEASE): refused while any program has the file open for writing, a shared writable mapping
+// included, whose writes into a page already written change no time of the file; and broken when
+// one opens it for writing meanwhile. Ended when it goes.
+class ReadLease {
+  public:
+    explicit ReadLease(int fd, const std::string& name) : fd_(fd) {
+        // A broken lease is told by a signal that is ignored unless handled, not by SIGIO, which
+        // would end the program; it is seen by Broken.
+        Check(::fcntl(fd, F_SETSIG, SIGURG));
+        held_ = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        if (!held_ && errno == EAGAIN) {
+            throw OpenElsewhereError(name);
+        }
+    }
+    ~ReadLease() { End(); }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    // True when a program has opened the file for writing since the lease was taken.
+    bool Broken() const { return held_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK; }
+    // Lets a program that waits to write the file go on; before the file is closed.
+    void End() noexcept {
+        if (held_) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        }
+        held_ = false;
+    }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+namespace {
+
+// True when the file fd is still as it was read, state, with the extended attributes attributes,
+// but for its change time, which a rename of it sets too.
+bool StillAsRead(int fd, const FileState& state, const std::string& attributes) {
+    const FileState now = StateOf(fd);
+    return now.key == state.key && now.size == state.size && now.modified == state.modified &&
+           now.mode == state.mode && now.owner == state.owner && now.group == state.group &&
+           now.links == state.links && AttributesOf(fd) == attributes;
+}
+
+} // namespace
+
 void RemoveReplaced(const std::string& replaced, const std::string& name, const FileKey& old) {
     if (!ReplacedFileHook::Taken(replaced, name, old) && KeyAt(replaced) == old) {
         ::unlink(replaced.c_str());
@@ -544,41 +586,25 @@ void RemoveReplaced(const std::string& replaced, const std::string& name, const 
 // under the temporary name is never put in the input's place: it is swapped back and stays. The
 // input's name is given first: the system tells the swap as two renames, the first from the first
 // name, so that a program watching the folder (a file manager) learns last that the converted file
-// has the input's name, and keeps showing it.
+// has the input's name, and keeps showing it. Where the file system cannot swap names, the
+// converted file goes to a folder of this run's own first, and the last step replaces the input
+// from there.
 void TemporaryFile::Rename(InputFile& input) {
     {
         const SignalsHeld held;
-        GiveName();
+        if (!folder_.Open()) {
+            GiveName();
+        }
         file_.Close();
+        ReadLease lease(input.file().handle(), input.Name());
         input.CheckUnchanged();
         FileLayerStep("swapping");
-        if (::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) ==
-            0) {
-            if (!(KeyAt(input.Name()) == key_)) {
-                // Another file had the temporary name. Only the input, where it is seen to be
-                // under the temporary name now, is swapped back.
-                if (KeyAt(name_) == input.State().key) {
-                    Check(::renameat2(AT_FDCWD, input.Name().c_str(), AT_FDCWD, name_.c_str(),
-                                      RENAME_EXCHANGE));
-                }
-                throw ForeignTemporaryError(name_);
+        const bool own = folder_.Open();
+        if (!Exchange(input, lease, own ? folder_.handle() : AT_FDCWD, own ? leaf_ : name_)) {
+            if (!own) {
+                MoveToOwnFolder();
             }
-            // The old file's name goes at once, before any signal is let through, so that a file
-            // under the temporary name holds the converted text but for this instant. The file is
-            // replaced, so its lock has done its work: closed first, the system frees it at once;
-            // in a group, it is closed at the group's end, which frees all of them together.
-            if (end_ != nullptr) {
-                end_->Close(input.TakeFile());
-            } else {
-                input.TakeFile();
-            }
-            FileLayerStep("swapped");
-            RemoveReplaced(name_, input.Name(), input.State().key);
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // A file system that cannot swap two names: checked just before, then renamed.
-            Check(::rename(name_.c_str(), input.Name().c_str()));
-        } else {
-            ThrowLastError();
+            ReplaceFromOwnFolder(input, lease);
         }
         done_ = true;
         DisarmSignalCleanup(name_);
@@ -592,7 +618,178 @@ void TemporaryFile::Rename(InputFile& input) {
     }
 }
 
+// The name of the file leaf in the folder, as the system's calls that take one name take it: the
+// folder by its descriptor, so that it is this folder even where another program renamed it.
+std::string TemporaryFile::InFolder(int folder, const std::string& leaf) const {
+    return folder == AT_FDCWD ? leaf : DescriptorPath(folder) + "/" + leaf;
+}
+
+bool TemporaryFile::Exchange(InputFile& input, ReadLease& lease, int folder,
+                             const std::string& leaf) {
+    const std::string temporary = InFolder(folder, leaf);
+    const int old = input.file().handle();
+    if (::renameat2(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            return false;
+        }
+        ThrowLastError();
+    }
+    // Only the input, where it is seen to be under the temporary name now, is swapped back: a
+    // file another program put there stays.
+    const auto swapBack = [&] {
+        if (KeyAt(temporary) == input.State().key) {
+            Check(
+                ::renameat2(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), RENAME_EXCHANGE));
+        }
+    };
+    if (!(KeyAt(input.Name()) == key_)) {
+        swapBack(); // another file had the temporary name
+        throw ForeignTemporaryError(name_);
+    }
+    // Still open, the old file shows a change made in the instant between the last check and the
+    // swap, which no call of the system closes; it then goes back.
+    FileLayerStep("exchanged");
+    if (lease.Broken() || !StillAsRead(old, input.State(), attributes_)) {
+        swapBack();
+        throw ChangedMeanwhileError(input.Name());
+    }
+    lease.End();
+    TakeReplaced(input, temporary);
+    return true;
+}
+
+void TemporaryFile::TakeReplaced(InputFile& input, const std::string& replaced) {
+    // The old file's name goes at once, before any signal is let through, so that a file under
+    // the temporary name holds the converted text but for this instant. The file is replaced, so
+    // its lock has done its work: closed first, the system frees it at once; in a group, it is
+    // closed at the group's end, which frees all of them together, but in this run's own folder
+    // at once, so that the folder empties (see ~TemporaryFile).
+    if (end_ != nullptr && !folder_.Open()) {
+        end_->Close(input.TakeFile());
+    } else {
+        input.TakeFile();
+    }
+    FileLayerStep("swapped");
+    RemoveReplaced(replaced, input.Name(), input.State().key);
+}
+
+// The converted file, named already, goes to a folder of this run's own by a second name there,
+// where no other program can change it; its name beside the input goes.
+void TemporaryFile::MoveToOwnFolder() {
+    folder_ = MakeOwnFolder();
+    own_ = InFolder(folder_.handle(), leaf_);
+    ArmSignalCleanup(own_);
+    if (::linkat(AT_FDCWD, name_.c_str(), folder_.handle(), leaf_.c_str(), 0) != 0) {
+        // No hard links: moved, and moved back where another file had the name.
+        Check(::renameat(AT_FDCWD, name_.c_str(), folder_.handle(), leaf_.c_str()));
+        if (!(KeyAt(own_) == key_)) {
+            RenameUnlessThere(own_, name_);
+        }
+    }
+    if (!(KeyAt(own_) == key_)) {
+        throw ForeignTemporaryError(name_);
+    }
+    if (KeyAt(name_) == key_) {
+        ::unlink(name_.c_str());
+    }
+    DisarmSignalCleanup(name_);
+    named_ = false;
+}
+
+// Without a swap of names the input is replaced by a rename, which removes the old file's name:
+// first the old file is given a second name in this run's folder, where the file system has hard
+// links, so that it goes back by it where it changed in the last instant.
+void TemporaryFile::ReplaceFromOwnFolder(InputFile& input, ReadLease& lease) {
+    const int folder = folder_.handle();
+    const std::string leaf = FileNameOf(input.Name()) == leaf_ ? "old" : FileNameOf(input.Name());
+    const std::string kept = InFolder(folder, leaf);
+    const int old = input.file().handle();
+    // Looked at before the link, which changes the file's change time.
+    const bool linked = ::linkat(AT_FDCWD, input.Name().c_str(), folder, leaf.c_str(), 0) == 0;
+    const auto dropKept = [&] {
+        if (linked && KeyAt(kept)) {
+            ::unlinkat(folder, leaf.c_str(), 0);
+        }
+    };
+    if (linked && !(KeyAt(kept) == input.State().key)) {
+        dropKept(); // another file had the input's name meanwhile
+        throw ChangedMeanwhileError(input.Name());
+    }
+    if (::renameat(folder, leaf_.c_str(), AT_FDCWD, input.Name().c_str()) != 0) {
+        const int err = errno;
+        dropKept();
+        throw SystemError(err);
+    }
+    FileLayerStep("exchanged");
+    if (linked && (lease.Broken() || !StillAsRead(old, input.State(), attributes_))) {
+        Check(::renameat(folder, leaf.c_str(), AT_FDCWD, input.Name().c_str()));
+        throw ChangedMeanwhileError(input.Name());
+    }
+    lease.End();
+    if (linked) {
+        TakeReplaced(input, kept);
+    } else {
+        input.TakeFile(); // gone with its name; a change in the last instant went with it
+    }
+}
+
+File TemporaryFile::MakeOwnFolder() {
+    std::string made = FolderOf(name_) + "/varnel-XXXXXX";
+    if (::mkdtemp(made.data()) == nullptr) {
+        ThrowLastError();
+    }
+    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        ::rmdir(made.c_str());
+        throw SystemError(err);
+    }
+    File folder(fd, true);
+    // Another user may have put a folder of his own under the name just made: his stays. A
+    // folder of the owner of the folder it is in passes, as on a file system that shows one owner
+    // for all its files (vfat): that owner may rename anything in it anyway.
+    const FileState state = folder.State();
+    struct stat up {};
+    if (state.owner != ::geteuid() &&
+        (::stat(FolderOf(name_).c_str(), &up) != 0 || up.st_uid != state.owner)) {
+        throw InUseError(made + " is not the folder this conversion made");
+    }
+    folderKey_ = state.key;
+    folderName_ = made;
+    ArmSignalCleanup(folderName_);
+    return folder;
+}
+
+// Removes what is left of this run's folder: the converted text where it was not put in place,
+// and the folder once empty. A file of the input's that could not go back stays in it.
+void TemporaryFile::RemoveOwnFolder() noexcept {
+    if (!own_.empty()) {
+        if (KeyAt(own_) == key_) {
+            ::unlinkat(folder_.handle(), leaf_.c_str(), 0);
+        }
+        DisarmSignalCleanup(own_);
+        own_.clear();
+    }
+    if (!folderName_.empty()) {
+        if (KeyAt(folderName_) == folderKey_) {
+            ::rmdir(folderName_.c_str());
+        }
+        DisarmSignalCleanup(folderName_);
+        folderName_.clear();
+    }
+    folder_ = File();
+}
+
 namespace {
+
+// True when now is still the file then was, with its owner, group, links and mode, but for the
+// set-id bits that the system clears when the file is written.
+bool SameIdentity(const FileState& then, const FileState& now) {
+    constexpr std::uint32_t cleared = SetUserId | SetGroupId;
+    return now.key == then.key && now.owner == then.owner && now.group == then.group &&
+           now.links == then.links && (now.mode & ~cleared) == (then.mode & ~cleared) &&
+           (now.mode & ~then.mode) == 0;
+}
 
 // Holds a write lease on the input for a write-back into it, fd, where the system lets this
 // process take one (the file's owner, or with CAP_LEASE): no other program has the file open
@@ -648,6 +845,9 @@ void TemporaryFile::WriteBack(InputFile& input) {
     if (!Unchanged(state, StateOf(out))) {
         throw ChangedMeanwhileError(input.Name());
     }
+    // As read, since the change time is: writing the file changes that time, so what else may
+    // change meanwhile is compared itself.
+    const std::string attributes = AttributesOf(out);
     if (!(KeyAt(name_) == key_)) {
         throw ForeignTemporaryError(name_);
     }
@@ -657,15 +857,25 @@ void TemporaryFile::WriteBack(InputFile& input) {
     try {
         FileLayerStep("writing back");
         CopyInto(file_, original);
+        const FileState copied = original.State();
+        if (!SameIdentity(state, copied)) {
+            throw ChangedMeanwhileError(input.Name());
+        }
         // Writing cleared set-id bits; give them back where this process may.
-        if (::fchmod(out, state.mode) != 0 && errno != EPERM) {
+        if (copied.mode != state.mode && ::fchmod(out, state.mode) != 0 && errno != EPERM) {
             ThrowLastError();
         }
         original.Sync();
         const FileState synced = original.State();
+        if (!SameIdentity(state, synced) || AttributesOf(out) != attributes) {
+            throw ChangedMeanwhileError(input.Name());
+        }
         FileLayerStep("written back");
         if (leased) {
-            if (::fcntl(out, F_GETLEASE) != F_WRLCK || !Unchanged(synced, original.State())) {
+            // A program that only opened the file to read it, such as another conversion, waits
+            // without changing anything: the lease is then to become a read lease.
+            const int lease = ::fcntl(out, F_GETLEASE);
+            if ((lease != F_WRLCK && lease != F_RDLCK) || !Unchanged(synced, original.State())) {
                 throw ChangedMeanwhileError(input.Name());
             }
             Check(::fcntl(out, F_SETLEASE, F_UNLCK));

@@ -1,8 +1,7 @@
 #include "fileio.h"
 
-#include "readbehind.h"
+#include "behind.h"
 #include "utf16.h"
-#include "writebehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -335,6 +334,13 @@ void File::SeekTo(std::uint64_t offset) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
     Check(::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN));
+}
+
+bool File::IsRegular() const {
+    FILE_STANDARD_INFO standard{};
+    return ::GetFileType(handle_) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) &&
+           !standard.Directory;
 }
 
 File File::UnnamedTemporary() {

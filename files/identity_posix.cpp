@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,26 +17,27 @@ namespace {
 }
 
 // The names of a file's extended attributes (its ACL among them); none where the file system has
-// none.
+// none. Read at once into a buffer of a usual size, so that a file without any costs one call.
 std::vector<std::string> AttributeNames(int fd) {
-    std::vector<char> list;
+    std::vector<char> list(1024);
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            return {};
-        }
-        if (size < 0) {
-            ThrowLastError();
-        }
-        list.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
             list.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE) { // ERANGE: the list grew meanwhile, so ask again
+        if (errno == ENOTSUP || errno == ENOSYS) {
+            return {};
+        }
+        if (errno != ERANGE) {
             ThrowLastError();
         }
+        // Longer than the buffer, or grown meanwhile: asked for its size, then read again.
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            ThrowLastError();
+        }
+        list.resize(static_cast<std::size_t>(size) + 1);
     }
     std::vector<std::string> names;
     for (std::size_t at = 0; at < list.size();) {
@@ -45,31 +47,61 @@ std::vector<std::string> AttributeNames(int fd) {
     return names;
 }
 
+// The value of the attribute name of fd; none where it cannot be read.
+std::optional<std::string> AttributeValue(int fd, const std::string& name) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+}
+
+// Adds the name and its value to the text that two sets of attributes are equal by, unless the
+// system removes the attribute itself when the file is written (its capabilities).
+void AddAttribute(std::string& all, const std::string& name, const std::string& value) {
+    if (name == "security.capability") {
+        return;
+    }
+    all += name;
+    all += '\0';
+    all += std::to_string(value.size());
+    all += '\0';
+    all += value;
+}
+
 } // namespace
 
-// Gives to the extended attributes that from has, and only those; false where the file
-// system or this process's rights do not allow it.
-bool CopyAttributes(int from, int to) {
+std::optional<std::string> CopyAttributes(int from, int to) {
     const std::vector<std::string> wanted = AttributeNames(from);
     for (const std::string& name : AttributeNames(to)) { // such as an inherited default ACL
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
             ::fremovexattr(to, name.c_str()) != 0) {
-            return false;
+            return std::nullopt;
         }
     }
-    std::vector<char> value;
+    std::string copied;
     for (const std::string& name : wanted) {
-        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-        if (size < 0) {
-            return false;
+        const std::optional<std::string> value = AttributeValue(from, name);
+        if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
+            return std::nullopt;
         }
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
-            return false;
-        }
+        AddAttribute(copied, name, *value);
     }
-    return true;
+    return copied;
+}
+
+std::string AttributesOf(int fd) {
+    std::string all;
+    for (const std::string& name : AttributeNames(fd)) {
+        AddAttribute(all, name, AttributeValue(fd, name).value_or(std::string()));
+    }
+    return all;
 }
 
 // Gives the new file the input's owner and group; false where this process may not.

@@ -9,8 +9,9 @@
 
 namespace {
 
-// The named temporary files of the running conversions, for the signal handler, which only has to
-// unlink them. A slot holds the name of a file that exists while the slot is set. Where the file
+// The named temporary files of the running conversions, and the folders of their own that hold
+// them, for the signal handler, which only has to remove them. A slot holds the name of a file or
+// folder that exists while the slot is set. Where the file
 // system has no unnamed files, every file of a group has one until it is put in place.
 constexpr std::size_t SignalSlots = 1024;
 std::array<std::atomic<const char*>, SignalSlots> signalTemporaries{};
@@ -21,6 +22,12 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
     for (const auto& slot : signalTemporaries) {
         if (const char* name = slot.load()) {
             ::unlink(name);
+        }
+    }
+    // Then the folders of a run's own, emptied by now.
+    for (const auto& slot : signalTemporaries) {
+        if (const char* name = slot.load()) {
+            ::rmdir(name);
         }
     }
     std::signal(signal, SIG_DFL);

@@ -5,8 +5,9 @@
 #include <signal.h>
 #include <string>
 
-// Makes the signals remove the file name, which must stay valid until it is disarmed. Called
-// with the signals held, so that the name is set together with the file it names.
+// Makes the signals remove the file name (or the folder name, once the files are gone), which must
+// stay valid until it is disarmed. Called with the signals held, so that the name is set together
+// with the file it names.
 void ArmSignalCleanup(const std::string& name);
 void DisarmSignalCleanup(const std::string& name);
 

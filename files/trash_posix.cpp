@@ -50,6 +50,15 @@ std::string Absolute(const std::string& name) {
     return absolute;
 }
 
+// The key of what has the name itself, a link not followed.
+std::optional<FileKey> KeyAt(const std::string& name) {
+    struct stat st {};
+    if (name.empty() || ::lstat(name.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool IsFolderOfMine(const std::string& name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
@@ -140,8 +149,10 @@ std::optional<TrashFolder> TrashFor(const std::string& name, dev_t device) {
         if (data.empty()) {
             data = home + "/.local/share";
         }
+        // Only a trash of this user's own, in a data folder of his: not one where the variable
+        // leads into another user's folder, who could read or replace what it holds.
         const std::string trash = data + "/Trash";
-        if (!MakeFolders(trash)) {
+        if (!MakeFolders(trash) || !IsFolderOfMine(data) || !IsFolderOfMine(trash)) {
             return std::nullopt;
         }
         return TrashFolder{trash, ""};
@@ -230,7 +241,7 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
         if (fd < 0) {
             return std::nullopt;
         }
-        TrashedFile trashed{File(fd, true), key, "", ""};
+        TrashedFile trashed{File(fd, true), key, "", "", {}, {}};
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(trashed.text.State().key == key)) {
             return std::nullopt;
@@ -239,7 +250,8 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
         const std::optional<TrashFolder> trash = TrashFor(original, st.st_dev);
         const std::string info = trash ? trash->path + "/info" : "";
         const std::string files = trash ? trash->path + "/files" : "";
-        if (!trash || !MakeFolders(info) || !MakeFolders(files)) {
+        if (!trash || !MakeFolders(info) || !MakeFolders(files) || !IsFolderOfMine(info) ||
+            !IsFolderOfMine(files)) {
             return std::nullopt;
         }
         const std::string& top = trash->top;
@@ -260,12 +272,23 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
                 return std::nullopt;
             }
             const File entryFile(out, true);
+            trashed.infoKey = entryFile.State().key;
             trashed.file = files + "/" + inTrash;
             // Never over another file of the trash: one without an entry is still somebody's.
+            FileLayerStep("trashing");
             if (WriteWhole(out, entry) &&
                 ::renameat2(AT_FDCWD, current.c_str(), AT_FDCWD, trashed.file.c_str(),
                             RENAME_NOREPLACE) == 0) {
-                return trashed;
+                // The name is moved, not the file that was looked at: where another program put
+                // another file under it meanwhile, that one goes back, and the file is not taken.
+                if (KeyAt(trashed.file) == key) {
+                    trashed.state = trashed.text.State();
+                    return trashed;
+                }
+                ::renameat2(AT_FDCWD, trashed.file.c_str(), AT_FDCWD, current.c_str(),
+                            RENAME_NOREPLACE);
+                ::unlink(trashed.info.c_str());
+                return std::nullopt;
             }
             const int err = errno;
             ::unlink(trashed.info.c_str());
@@ -278,9 +301,22 @@ std::optional<TrashedFile> MoveToTrash(const std::string& current, const std::st
     }
 }
 
+const char* const TrashWord = "trash";
+
+bool StillInTrash(const TrashedFile& trashed) {
+    return KeyAt(trashed.file) == trashed.key && Unchanged(trashed.state, trashed.text.State());
+}
+
 void RemoveFromTrash(const TrashedFile& trashed) noexcept {
-    if (!trashed.file.empty() && KeyOf(trashed.file) == trashed.key) {
-        ::unlink(trashed.file.c_str());
-        ::unlink(trashed.info.c_str());
+    try {
+        const bool there = KeyAt(trashed.file) == trashed.key;
+        if (there) {
+            ::unlink(trashed.file.c_str());
+        }
+        // Its entry, where it is still this one: another file of that name may have one now.
+        if ((there || !KeyAt(trashed.file)) && KeyAt(trashed.info) == trashed.infoKey) {
+            ::unlink(trashed.info.c_str());
+        }
+    } catch (...) { // the file's state could not be read: it stays
     }
 }

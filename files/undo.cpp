@@ -20,18 +20,28 @@ std::optional<ConversionUndo> UndoOf(const std::string& name, TrashedFile replac
 
 namespace {
 
-EInOutError ChangedError(const std::string& name) {
+// The converted file changed; where its old text is still in the trash as it was put there, the
+// message says so.
+EInOutError ChangedError(const std::string& name, bool oldTextInTrash) {
     return EInOutError(FileInUse,
-                       name + " has changed since it was converted; its old text is in the trash");
+                       name + " has changed since it was converted" +
+                           (oldTextInTrash ? std::string("; its old text is in the ") + TrashWord
+                                           : std::string()));
+}
+
+// The old text is gone from the trash, or was changed there: nothing is put back.
+EInOutError TrashedChangedError(const std::string& name) {
+    return EInOutError(FileInUse, "the old text of " + name + " is no longer in the " + TrashWord +
+                                      " as it was put there, so nothing was undone");
 }
 
 // The converted file, opened again; one that is gone (moved or deleted) has changed.
-InputFile Reopened(const std::string& name) {
+InputFile Reopened(const std::string& name, bool oldTextInTrash) {
     try {
         return InputFile(name);
     } catch (const EInOutError& e) {
         if (e.ErrorCode() == 2) {
-            throw ChangedError(name);
+            throw ChangedError(name, oldTextInTrash);
         }
         throw;
     }
@@ -40,9 +50,14 @@ InputFile Reopened(const std::string& name) {
 } // namespace
 
 void Undo(ConversionUndo& undo) {
-    InputFile input = Reopened(undo.name);
+    const bool inTrash = StillInTrash(undo.replaced);
+    InputFile input = Reopened(undo.name, inTrash);
     if (!Unchanged(undo.converted, input.State())) {
-        throw ChangedError(undo.name);
+        throw ChangedError(undo.name, inTrash);
+    }
+    if (!inTrash) {
+        RemoveFromTrash(undo.replaced); // an entry left without its file
+        throw TrashedChangedError(undo.name);
     }
     {
         const TrashReplaced trash;
@@ -52,6 +67,10 @@ void Undo(ConversionUndo& undo) {
         std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
         for (std::size_t n; (n = ReadFull(text, buffer.data(), buffer.size())) > 0;) {
             old.Write(buffer.data(), n);
+        }
+        // Read whole as it was trashed: edited while it was read, it is not put back.
+        if (!StillInTrash(undo.replaced)) {
+            throw TrashedChangedError(undo.name);
         }
         old.PutInPlaceOf(input);
     }

@@ -36,5 +36,7 @@ std::optional<ConversionUndo> UndoOf(const std::string& name, TrashedFile replac
 
 // Puts the replaced file's text back in the file's place, the converted text going to the trash in
 // turn, and takes the replaced file out of the trash. A file that is no longer as the conversion
-// left it is left alone: "NAME has changed since it was converted; its old text is in the trash".
+// left it is left alone: "NAME has changed since it was converted; its old text is in the trash"
+// (the last part only while it is so); so is one whose old text is no longer in the trash as it
+// was put there (restored, deleted or edited there).
 void Undo(ConversionUndo& undo);

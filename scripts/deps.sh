@@ -28,7 +28,8 @@ if [ "${1:-}" = --packages ]; then
 fi
 
 # gvfs, dbus, libglib2.0-bin (--test): the desktop's own view of the trash (`gio list trash://`),
-# which the window tests read the trashed files back through.
+# which the window tests read the trashed files back through. bindfs (--test): a FUSE file system
+# without unnamed files and without swaps of names, which the file-safety tests mount.
 # libqt6svg6: the plugin that draws the program icon. libcanberra-dev, libglib2.0-dev: the
 # desktop's event sounds and the user's setting for them.
 packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgl-dev fonts-liberation
@@ -40,6 +41,7 @@ if [ "${1:-}" = --test ]; then
     dpkg-dev file groff-base
     lintian
     gvfs dbus libglib2.0-bin
+    bindfs
   )
 fi
 install_missing "${packages[@]}"

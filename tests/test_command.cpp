@@ -238,16 +238,16 @@ TEST(Commands, SayWhatTheyFoundAndWhatTheyDid) {
                      "cat2fxi: hard.txt: same file as fxi.txt; not converted\n"
                      "cat2fxi: padded.txt: has 4 bytes after its end-of-text byte 0x1A, which "
                      "converting drops; not converted (use --force to convert anyway).\n"
-                     "cat2fxi: p.txt: p.txtcontmp is there from an earlier conversion; if that "
-                     "was interrupted, it holds the whole converted text. Move it away or delete "
-                     "it, then convert again.\n");
+                     "cat2fxi: p.txt: p.txtcontmp is there already; if an interrupted "
+                     "conversion left it, it holds the file's converted or old text. Move it away "
+                     "or delete it, then convert again.\n");
     EXPECT_EQ(ReadBytes(dir / "p.txt"), B({135, 183, 10}));
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), B({222, 10}));
 }
 
 TEST(Commands, SayWhenASetIdBitCouldNotBeKept) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs a file of another user";
+        GTEST_SKIP() << "needs root, to make a file of another user";
     }
     const TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
@@ -434,6 +434,30 @@ TEST(Commands, FilterByteForByteUnlessToldToTellTheEncoding) {
               Converted(Direction::CatToFxi, single));
     EXPECT_EQ(B(Shell(cat2fxi + " --encoding=utf-16le", Bytes(utf8.begin(), utf8.begin() + 1)).out),
               B(""));
+}
+
+// A device on standard input that can be read again, whose size says nothing of its length, is
+// read to its end as a pipe is.
+TEST(Commands, FilterADeviceToldToTellTheEncoding) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "a loop device needs root";
+    }
+    const TempDir dir;
+    WriteBytes(dir / "disk.img", Repeated(B({'2', 135, 'A', 183, 13, 10}), 1024));
+    const Result loop = Shell("losetup -f --show " + dir / "disk.img");
+    std::string device = loop.out.substr(0, loop.out.find('\n'));
+    if (loop.status != 0 || device.empty()) {
+        GTEST_SKIP() << "no loop device here: " << loop.err;
+    }
+    // Where the locale's character set is UTF-8, ASCII is taken for it: the text is read as
+    // characters then.
+    const Result told = Shell("(LC_ALL=C.UTF-8 " + cat2fxi + " --encoding=auto <" + device + ")");
+    const Result plain = Shell("(" + cat2fxi + " <" + device + ")");
+    Shell("losetup -d " + device);
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(plain.out.size(), 5u * 1024);
+    EXPECT_EQ(told.out.size(), plain.out.size());
+    EXPECT_TRUE(told.out == plain.out);
 }
 
 // Single-byte text whose symbol codes happen to form UTF-8, such as DB A1 (U+06E1), C5 8B (U+014B)

@@ -70,9 +70,9 @@ TEST(Commands, TakeBareNamesInTheCurrentFolderAndNameFilesAsGiven) {
     const Output r = RunProgram(cat2fxi, {"prog.txt", "missing.txt", "left.txt"}, {}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "cat2fxi: missing.txt: File not found.\r\n"
-                     "cat2fxi: left.txt: left.txtcontmp is there from an earlier conversion; if "
-                     "that was interrupted, it holds the whole converted text. Move it away or "
-                     "delete it, then convert again.\r\n");
+                     "cat2fxi: left.txt: left.txtcontmp is there already; if an interrupted "
+                     "conversion left it, it holds the file's converted or old text. Move it away "
+                     "or delete it, then convert again.\r\n");
     EXPECT_EQ(ReadBytes(dir / "prog.txt"), B({'2', 222, 'A', 13, 10}));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"left.txt", "left.txtcontmp", "prog.txt"}));
 }

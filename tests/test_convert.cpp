@@ -131,8 +131,8 @@ TEST(InPlace, RefusesTheFileWhereItsTemporaryNameIsTakenAndLeavesBoth) {
         const struct stat before = StatOf(dir / "p.txtcontmp");
         ExpectFailure([&] { ConvertCatToFxi(dir / "p.txt"); }, 183,
                       dir / "p.txtcontmp" +
-                          " is there from an earlier conversion; if that was interrupted, it "
-                          "holds the whole converted text. Move it away or delete it, then "
+                          " is there already; if an interrupted conversion left it, it holds "
+                          "the file's converted or old text. Move it away or delete it, then "
                           "convert again",
                       dir);
         EXPECT_EQ(ReadBytes(dir / "p.txt"), CatSample);
@@ -281,7 +281,7 @@ TEST(Permissions, AFolderTheCallerMayNotWriteIsRefused) {
 
 TEST(Permissions, AnUnreadableFileIsRefused) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs a file of another user";
+        GTEST_SKIP() << "needs root, to make a file of another user";
     }
     const TempDir dir;
     ::chmod(dir.path().c_str(), 0777);

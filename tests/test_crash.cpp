@@ -60,6 +60,8 @@ struct Recorder {
     std::string folder;         // the folder watched
     bool recording = false;     // snapshots of the folder after each call
     bool refuseUnnamed = false; // as on vfat or exFAT: no O_TMPFILE
+    bool refuseSwaps = false;   // as on FUSE file systems: no RENAME_EXCHANGE, RENAME_NOREPLACE
+    bool failDatasync = false;  // the next fdatasync fails, as a disk's error is told once
     int points = 0;             // the points passed so far
     int at = -1;                // the point at which to act
     Action action = Action::None;
@@ -71,6 +73,7 @@ struct Recorder {
     std::vector<std::map<ino_t, Bytes>> contents;
     std::vector<std::map<ino_t, Bytes>> synced;
     std::vector<std::size_t> folderSynced;
+    std::vector<std::map<ino_t, std::size_t>> fileSynced; // the call after which each was synced
     std::vector<std::string> calls;
 };
 
@@ -113,6 +116,8 @@ void Snapshot(const char* call, std::optional<int> synced) {
     r.contents.push_back(r.contents.empty() ? std::map<ino_t, Bytes>{} : r.contents.back());
     r.synced.push_back(r.synced.empty() ? std::map<ino_t, Bytes>{} : r.synced.back());
     r.folderSynced.push_back(r.folderSynced.empty() ? 0 : r.folderSynced.back());
+    r.fileSynced.push_back(r.fileSynced.empty() ? std::map<ino_t, std::size_t>{}
+                                                : r.fileSynced.back());
     // Read through the files this process has open where it can: opening a file anew would
     // break the lease of a write-back.
     std::map<ino_t, int> open;
@@ -144,6 +149,7 @@ void Snapshot(const char* call, std::optional<int> synced) {
         } else {
             r.contents.back()[st.st_ino] = ContentOf(*synced);
             r.synced.back()[st.st_ino] = r.contents.back()[st.st_ino];
+            r.fileSynced.back()[st.st_ino] = r.listings.size() - 1;
         }
     }
 }
@@ -232,6 +238,11 @@ int __wrap_fsync(int fd) {
     return Around("fsync", fd, [&] { return __real_fsync(fd); });
 }
 int __wrap_fdatasync(int fd) {
+    if (recorder.failDatasync) {
+        recorder.failDatasync = false;
+        errno = EIO;
+        return -1;
+    }
     return Around("fdatasync", fd, [&] { return __real_fdatasync(fd); });
 }
 int __wrap_linkat(int from, const char* old, int to, const char* name, int flags) {
@@ -239,6 +250,10 @@ int __wrap_linkat(int from, const char* old, int to, const char* name, int flags
                   [&] { return __real_linkat(from, old, to, name, flags); });
 }
 int __wrap_renameat2(int from, const char* old, int to, const char* name, unsigned flags) {
+    if (recorder.refuseSwaps && (flags & (RENAME_EXCHANGE | RENAME_NOREPLACE)) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
     return Around("renameat2", std::nullopt,
                   [&] { return __real_renameat2(from, old, to, name, flags); });
 }
@@ -301,44 +316,62 @@ std::string Wrong(const std::vector<Text>& texts,
 }
 
 // Every state the disk may be in after a power failure at each point of the recording: the
-// folder as after any call since it was last synced (the system keeps their order), each file
-// with its writes since its last sync lost or kept.
+// folder as after any call since it was last synced (the system keeps their order), each file as
+// after any of its writes since its last sync, the later ones lost.
 std::string WrongAfterPowerFailure(const std::vector<Text>& texts) {
     const Recorder& r = recorder;
     for (std::size_t k = 0; k < r.listings.size(); ++k) {
         for (std::size_t j = r.folderSynced[k]; j <= k; ++j) {
             const Listing& listing = r.listings[j];
-            std::vector<ino_t> unsynced;
+            // What each file not synced since its last change may hold.
+            std::map<ino_t, std::vector<Bytes>> kept;
             for (const auto& [name, inode] : listing) {
-                const auto kept = r.contents[k].find(inode);
+                const auto now = r.contents[k].find(inode);
                 const auto synced = r.synced[k].find(inode);
-                if (kept != r.contents[k].end() &&
-                    (synced == r.synced[k].end() || synced->second != kept->second)) {
-                    unsynced.push_back(inode);
+                if (now == r.contents[k].end() ||
+                    (synced != r.synced[k].end() && synced->second == now->second)) {
+                    continue;
+                }
+                std::vector<Bytes>& held = kept[inode];
+                held.push_back(synced != r.synced[k].end() ? synced->second : Bytes{});
+                const auto since = r.fileSynced[k].find(inode);
+                for (std::size_t m = since != r.fileSynced[k].end() ? since->second : 0; m <= k;
+                     ++m) {
+                    const auto then = r.contents[m].find(inode);
+                    if (then != r.contents[m].end() &&
+                        std::find(held.begin(), held.end(), then->second) == held.end()) {
+                        held.push_back(then->second);
+                    }
                 }
             }
-            std::sort(unsynced.begin(), unsynced.end());
-            unsynced.erase(std::unique(unsynced.begin(), unsynced.end()), unsynced.end());
-            for (std::size_t lost = 0; lost < (std::size_t{1} << unsynced.size()); ++lost) {
+            // Each choice of what each file holds, counted in mixed radix.
+            std::map<ino_t, std::size_t> choice;
+            for (bool more = true; more;) {
                 const auto content = [&](const std::string& name) -> std::optional<Bytes> {
                     const auto found = listing.find(name);
                     if (found == listing.end()) {
                         return std::nullopt;
                     }
-                    const auto at = std::find(unsynced.begin(), unsynced.end(), found->second);
-                    const bool isLost =
-                        at != unsynced.end() && (lost >> (at - unsynced.begin()) & 1) != 0;
-                    const auto& from = isLost ? r.synced[k] : r.contents[k];
-                    const auto bytes = from.find(found->second);
-                    return bytes == from.end() ? Bytes{} : bytes->second;
+                    if (const auto held = kept.find(found->second); held != kept.end()) {
+                        return held->second[choice[found->second]];
+                    }
+                    const auto bytes = r.contents[k].find(found->second);
+                    return bytes == r.contents[k].end() ? Bytes{} : bytes->second;
                 };
                 const std::string wrong = Wrong(texts, content, false, false);
                 if (!wrong.empty()) {
                     std::ostringstream story;
                     story << "power lost after call " << k << " (" << r.calls[k]
-                          << "), the folder as after call " << j << ", lost " << lost << ": "
-                          << wrong;
+                          << "), the folder as after call " << j << ": " << wrong;
                     return story.str();
+                }
+                more = false;
+                for (auto& [inode, held] : kept) {
+                    if (++choice[inode] < held.size()) {
+                        more = true;
+                        break;
+                    }
+                    choice[inode] = 0;
                 }
             }
         }
@@ -365,6 +398,7 @@ struct Kind {
     std::vector<gid_t> groups;
     bool refuseUnnamed = false;
     bool refused = false; // refused whole
+    bool refuseSwaps = false;
 };
 
 constexpr uid_t Member = 4322;
@@ -375,8 +409,9 @@ std::vector<Text> OneFile(const TempDir& dir, const Bytes& text) {
     return {{"p.txt", text, {}}};
 }
 
+// Of several pieces of a copy, which reach the disk one by one.
 std::vector<Text> LinkedFile(const TempDir& dir) {
-    const std::vector<Text> texts = OneFile(dir, CatSample);
+    const std::vector<Text> texts = OneFile(dir, Repeated(CatSample, 20'000));
     EXPECT_EQ(::link((dir / "p.txt").c_str(), (dir / "q.txt").c_str()), 0);
     return texts;
 }
@@ -442,6 +477,30 @@ const Kind Kinds[] = {
      {NobodyId},
      false,
      true},
+    {"one file where names cannot be swapped",
+     [](const TempDir& dir) { return OneFile(dir, CatSample); },
+     ConvertOne,
+     0,
+     {},
+     false,
+     false,
+     true},
+    {"one file where there are neither unnamed files nor swaps",
+     [](const TempDir& dir) { return OneFile(dir, CatSample); },
+     ConvertOne,
+     0,
+     {},
+     true,
+     false,
+     true},
+    {"a write-back where there are neither unnamed files nor swaps",
+     LinkedFile,
+     ConvertOne,
+     0,
+     {},
+     true,
+     false,
+     true},
 };
 
 // What one run in a child tells: how it ended, how many points it passed, and what was wrong.
@@ -464,6 +523,7 @@ Outcome RunKind(const Kind& kind, const TempDir& dir, const std::vector<Text>& t
         }
         RemoveTemporaryFileOnSignals();
         recorder.refuseUnnamed = kind.refuseUnnamed;
+        recorder.refuseSwaps = kind.refuseSwaps;
         recorder.at = at;
         recorder.action = action;
         recorder.temporary = dir / "p.txtcontmp";
@@ -503,11 +563,11 @@ Outcome RunKind(const Kind& kind, const TempDir& dir, const std::vector<Text>& t
 }
 
 TEST(Crash, EveryPointOfEveryKindOfConversionLeavesTheFileWhole) {
-    if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
-    }
     for (const Kind& kind : Kinds) {
         SCOPED_TRACE(kind.name);
+        if (kind.user != 0 && !RunningAsRoot()) {
+            continue; // needs files of other users
+        }
         // Once through, to learn the converted texts and the points.
         std::vector<Text> texts;
         {
@@ -544,9 +604,34 @@ TEST(Crash, EveryPointOfEveryKindOfConversionLeavesTheFileWhole) {
                 EXPECT_EQ(wrong, "")
                     << (action == Action::Signal ? "signal" : "foreign file") << " at point " << at
                     << " of " << points << ", status " << run.status;
+                // Nor a folder of the run's own, which a signal removes too.
+                for (const std::string& name : dir.Names()) {
+                    EXPECT_FALSE(action == Action::Signal && name.starts_with("varnel-"))
+                        << name << " left by a signal at point " << at;
+                }
             }
         }
     }
+}
+
+// A background sync of a large file's text that fails is told to that sync alone, so the final
+// sync succeeds: the conversion fails all the same, and the file stays as it was.
+TEST(Crash, AFailedBackgroundSyncFailsTheConversion) {
+    const TempDir dir;
+    const Bytes text = Repeated(CatSample, 2'000'000); // over 16 MiB
+    WriteBytes(dir / "p.txt", text);
+    const int status = InChild([&] {
+        recorder.failDatasync = true;
+        try {
+            ConvertCatToFxi(dir / "p.txt");
+        } catch (const EInOutError& e) {
+            return e.ErrorCode() == EIO ? 0 : 2;
+        }
+        return recorder.failDatasync ? 3 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ReadBytes(dir / "p.txt") == text);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
 }
 
 } // namespace

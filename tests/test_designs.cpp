@@ -11,6 +11,7 @@
 #include "formapplication.h"
 #include "layout.h"
 #include "sources.h"
+#include "trash.h"
 
 #include <cctype>
 #include <filesystem>
@@ -842,9 +843,10 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     desktop.errors.clear();
     desktop.beeps = 0;
     RunHandler(desktop, [&] { (form1.*undo.handler)(); });
-    EXPECT_EQ(desktop.errors,
-              std::vector<std::string>{file + " has changed since it was converted; "
-                                              "its old text is in the trash."});
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{file +
+                                                       " has changed since it was converted; "
+                                                       "its old text is in the " +
+                                                       TrashWord + "."});
     EXPECT_EQ(Read(file), changed);
     std::filesystem::remove(file); // and one that is gone
     RunHandler(desktop, [&] { (form1.*undo.handler)(); });

@@ -4,11 +4,11 @@
 #include "convert.h"
 #include "encoded_text.h"
 #include "encoding.h"
-#include "encoding_x86.h"
-#include "handoff.h"
+#include "steps.h"
 #include "streams.h"
 #include "support.h"
 #include "utf8.h"
+#include "utf8_plain.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,9 @@ TEST(Encodings, ToldByTheMarkOrByTheWholeTextBeingUtf8) {
         {B("\xEF\xBB\xBF"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB\xBF\xC2\xB7"), TextEncoding::Utf8WithMark},
         {B("\xEF\xBB"), Single},
+        {B("\xEF\xBB"
+           "A\xC2\xB7\r\n"),
+         Single}, // a mark cut short, then UTF-8
         {B("\xFF\xFE"), TextEncoding::Utf16Le},
         {B("\xFE\xFF"), TextEncoding::Utf16Be},
     };
@@ -507,12 +510,13 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
         }
         return text;
     };
-    const auto utf16 = [&](std::initializer_list<std::pair<std::uint64_t, char16_t>> puts) {
-        std::u16string text = lines(2 * P);
+    const auto utf16 = [&](std::initializer_list<std::pair<std::uint64_t, char16_t>> puts,
+                           bool little = true, std::size_t units = 0) {
+        std::u16string text = lines(units == 0 ? 2 * P : units);
         for (const auto& [at, unit] : puts) {
             text[at / 2] = unit;
         }
-        return Utf16(text, true);
+        return Utf16(text, little);
     };
     const std::string notUtf8 = "holds bytes that are not UTF-8";
     const auto noByte = [](const std::string& name) {
@@ -534,6 +538,22 @@ TEST(Encodings, ALongTextIsDecodedInPartsAsInOnePiece) {
          "line " + lineOf(P / 2 - 1) + " " + noByte("\xF0\x9F\x98\x80 (U+1F600)")},
         {utf16({{P - 2, u'\xD800'}}), "line " + lineOf(P / 2 - 1) + " " + noByte("U+D800")},
         {utf16({{P, u'\xDC00'}}), "line " + lineOf(P / 2) + " " + noByte("U+DC00")},
+        // The last character of the planes, across a part's end, in both orders.
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'\xDFFF'}}),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+10FFFF")},
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'\xDFFF'}}, false),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+10FFFF")},
+        {utf16({{P - 2, u'\xDBFF'}, {P, u'a'}}, false),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+DBFF")},
+        // A high surrogate that ends the text, in its last part and at the end of a part.
+        {utf16({{P + 6, u'\xD83D'}}, true, P / 2 + 4),
+         "line " + lineOf(P / 2 + 3) + " " + noByte("U+D83D")},
+        {utf16({{P - 2, u'\xD83D'}}, false, P / 2),
+         "line " + lineOf(P / 2 - 1) + " " + noByte("U+D83D")},
+        {utf8({{P - 4, B("\xF4\x8F\xBF\xBF")}}),
+         "line " + lineOf(P - 4) + " " + noByte("U+10FFFF")},
+        {utf8({{P - 2, B("\xF4\x8F\xBF\xBF")}}),
+         "line " + lineOf(P - 2) + " " + noByte("U+10FFFF")},
     };
     for (const auto& f : failures) {
         try {
@@ -612,7 +632,7 @@ void AppendCharacter(char32_t c, Bytes& utf8, Bytes& utf16) {
 // beyond the plane, the end of the text and, now and then, bytes of no character, each in every
 // encoding, converted the same or refused the same both ways.
 TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
-    if (!UseCharacterVectors(true)) {
+    if (!CanRun(Loops::Avx512Vbmi)) {
         GTEST_SKIP() << "this processor has no vector steps for characters";
     }
     const CodePage page(1252);
@@ -634,9 +654,9 @@ TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
     };
     const auto agree = [&](const Bytes& text, EncodingChoice encoding) {
         for (const Direction direction : {Cat, Fxi}) {
-            UseCharacterVectors(true);
+            UseLoops(Loops::Avx512Vbmi);
             const Bytes quick = convert(direction, text, encoding);
-            UseCharacterVectors(false);
+            UseLoops(Loops::Plain);
             const Bytes plain = convert(direction, text, encoding);
             ASSERT_EQ(quick, plain) << ::testing::PrintToString(text);
         }
@@ -684,7 +704,7 @@ TEST(Encodings, TheVectorStepsAgreeWithThePlainOnes) {
             agree(*text, encoding);
         }
     }
-    UseCharacterVectors(true);
+    UseFastestLoops();
 }
 
 // The clipboard's text goes through the decoder and encoder of a UTF-16 file: the same text
@@ -764,34 +784,3 @@ TEST(Encodings, ANamedEncodingIsTakenAsNamed) {
 }
 
 } // namespace
-
-// Two threads handing a turn to each other, told at once (while the other still watches) and at
-// times only after it has gone to sleep: every change reaches its waiter, none is lost.
-TEST(Handoffs, EveryTurnReachesTheThreadThatWaitsForIt) {
-    constexpr int Turns = 4000;
-    std::mutex mutex;
-    Handoff handoff;
-    int turn = 0;
-    const auto play = [&](int parity, bool pausing) {
-        for (int i = 0; i < Turns; ++i) {
-            if (pausing && i % 400 == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            }
-            std::unique_lock lock(mutex);
-            handoff.Wait(lock, [&] { return turn % 2 == parity; });
-            ++turn;
-            handoff.TellOne();
-        }
-    };
-    auto other = std::async(std::launch::async, play, 1, false);
-    auto first = std::async(std::launch::async, play, 0, true);
-    // A turn lost would leave both waiting for ever: the run ends as failed instead.
-    for (const std::future<void>* player : {&first, &other}) {
-        if (player->wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            ADD_FAILURE() << "a turn was lost after " << turn << " turns";
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
-    }
-    EXPECT_EQ(turn, 2 * Turns);
-}

@@ -162,7 +162,7 @@ TEST(InPlace, ConvertsTheFileALinkPointsToAndKeepsTheLink) {
 
 // The refusal of a file whose temporary file is there already, after the temporary's name.
 const std::string LeftoverMessage =
-    " is there from an earlier conversion; if that was interrupted, it holds the whole converted "
+    " is there already; if an interrupted conversion left it, it holds the file's converted or old "
     "text. Move it away or delete it, then convert again";
 
 TEST(Temporary, ALeftoverStaysAndItsFileIsRefusedBeforeAnythingIsWritten) {

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +33,9 @@ struct stat StatOf(const std::string& name) {
     EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
     return st;
 }
+
+Bytes AttributeOf(const std::string& file, const char* name);
+bool LeaseBroken();
 
 int CodeOf(const std::function<void()>& convert) {
     try {
@@ -150,6 +156,115 @@ TEST(Replacement, AFileChangedDuringAConversionIsLeftAsItWasLeft) {
     }
 }
 
+// In the instant between the last look at the file and the swap of the names, which no call of
+// the system closes: the old file, still open, is looked at once more after the swap, and the
+// names swapped back where it changed.
+TEST(Replacement, AFileChangedJustBeforeTheSwapGoesBackAndIsLeftAsItWasLeft) {
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> make; // of the file, by its name
+        std::function<void(const std::string&)> expected;
+        bool waits = false; // a program of its own, which waits for the file
+    };
+    const auto text = [](const Bytes& expected) {
+        return [expected](const std::string& file) { EXPECT_EQ(ReadBytes(file), expected); };
+    };
+    Bytes appended = CatSample;
+    appended.push_back('!');
+    Bytes overwritten = CatSample;
+    overwritten[0] = '#';
+    const Change changes[] = {
+        {"made private", [](const std::string& file) { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u); }},
+        {"linked",
+         [](const std::string& file) { ASSERT_EQ(::link(file.c_str(), (file + ".2").c_str()), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_nlink, 2u); }},
+        {"given an extended attribute",
+         [](const std::string& file) {
+             ASSERT_EQ(::setxattr(file.c_str(), "user.note", "his", 3, 0), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(AttributeOf(file, "user.note"), B("his")); }},
+        // By another program, which opens the file to write it: it waits until the file is
+        // back under its name.
+        {"written at its start",
+         [](const std::string& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY);
+             EXPECT_EQ(::pwrite(fd, "#", 1, 0), 1);
+             ::close(fd);
+         },
+         text(overwritten), true},
+        {"appended to",
+         [](const std::string& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+             EXPECT_EQ(::write(fd, "!", 1), 1);
+             ::close(fd);
+         },
+         text(appended), true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const TempDir dir;
+        const std::string file = dir / "p.txt";
+        WriteBytes(file, CatSample, 0644);
+        if (std::string(change.what) == "given an extended attribute" &&
+            ::setxattr(file.c_str(), "user.origin", "FA-122", 6, 0) != 0) {
+            continue; // no extended attributes here
+        }
+        pid_t writer = -1;
+        const AtStep meanwhile("swapping", [&] {
+            if (!change.waits) {
+                change.make(file);
+                return;
+            }
+            writer = ::fork();
+            if (writer == 0) {
+                change.make(file);
+                ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+            }
+            // On, once the writer waits for the file.
+            while (!LeaseBroken() && ::waitpid(writer, nullptr, WNOHANG) == 0) {
+                ::usleep(1000);
+            }
+        });
+        EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(file); }), 32);
+        if (writer > 0) {
+            int status = -1;
+            ::waitpid(writer, &status, 0);
+            EXPECT_EQ(status, 0);
+        } else {
+            EXPECT_EQ(ReadBytes(file), CatSample);
+        }
+        change.expected(file);
+        EXPECT_FALSE(Exists(file + "contmp"));
+    }
+}
+
+// A shared writable mapping writes the file without a time of it telling, once its page has been
+// written: a file mapped so by another program is not replaced.
+TEST(Replacement, AFileThatAnotherProgramHasMappedToWriteIsLeftAsItIs) {
+    const TempDir dir;
+    const std::string file = dir / "p.txt";
+    WriteBytes(file, CatSample);
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* const mapped =
+        ::mmap(nullptr, CatSample.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    static_cast<char*>(mapped)[0] = '#'; // the page written once, as by an editor
+    try {
+        ConvertCatToFxi(file);
+        ADD_FAILURE() << "replaced a file mapped for writing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "I/O error 32; " + file + " is open in another program");
+    }
+    ::munmap(mapped, CatSample.size());
+    Bytes written = CatSample;
+    written[0] = '#';
+    EXPECT_EQ(ReadBytes(file), written);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"p.txt"});
+}
+
 TEST(SpecialFiles, AreRefusedWithoutWaitingAndStayWhatTheyAre) {
     const TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0); // without a writer opening it would hang
@@ -264,7 +379,7 @@ void PutGroupFile(const TempDir& dir, mode_t mode) {
 
 TEST(Identity, AGroupMembersConversionKeepsTheOwnersFile) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
+        GTEST_SKIP() << "needs root, to make files of other users";
     }
     const TempDir dir;
     PutGroupFile(dir, 0060); // the group's to read and write, not the owner's
@@ -447,6 +562,78 @@ TEST(WriteBack, AFileOpenInAnotherProgramIsLeftAsItIs) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
 }
 
+// What the lease does not keep others from: the file's mode, owner, links and extended attributes
+// changed once it is leased, before or while the text is written back, are reported and kept.
+TEST(WriteBack, AChangeOfTheLeasedFileIsReportedAndKept) {
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::function<void(const std::string&)> expected;
+    };
+    const Change changes[] = {
+        {"made private", [](const std::string& file) { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u); }},
+        {"linked once more",
+         [](const std::string& file) { ASSERT_EQ(::link(file.c_str(), (file + ".3").c_str()), 0); },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_nlink, 3u); }},
+        {"given an extended attribute",
+         [](const std::string& file) {
+             ASSERT_EQ(::setxattr(file.c_str(), "user.note", "his", 3, 0), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(AttributeOf(file, "user.note"), B("his")); }},
+        {"given another group",
+         [](const std::string& file) {
+             ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), NobodyId), 0);
+         },
+         [](const std::string& file) { EXPECT_EQ(StatOf(file).st_gid, NobodyId); }},
+    };
+    for (const char* step : {"leased", "writing back"}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(step) + ", " + change.what);
+            if (std::string(change.what) == "given another group" && !RunningAsRoot()) {
+                continue;
+            }
+            const TempDir dir;
+            const Bytes text = LinkedSample(dir);
+            const std::string file = dir / "p.txt";
+            if (std::string(change.what) == "given an extended attribute" &&
+                ::setxattr(file.c_str(), "user.origin", "FA-122", 6, 0) != 0) {
+                continue; // no extended attributes here
+            }
+            const AtStep meanwhile(step, [&] { change.make(file); });
+            const auto convert = [&] { ConvertCatToFxi(file); };
+            const std::string changed = "I/O error 32; " + file + " changed while it was converted";
+            if (std::string(step) == "leased") { // before anything is written
+                try {
+                    convert();
+                    ADD_FAILURE() << "no error raised";
+                } catch (const EInOutError& e) {
+                    EXPECT_EQ(std::string(e.what()), changed);
+                }
+                EXPECT_EQ(ReadBytes(file), text);
+                EXPECT_FALSE(Exists(file + "contmp"));
+            } else {
+                ExpectTextKept(convert, 32, changed, dir, Converted(Direction::CatToFxi, text));
+            }
+            change.expected(file);
+        }
+    }
+}
+
+// Another conversion of the file, which opens it without waiting, is refused as in use while the
+// file is leased for a write-back, and does not spoil the write-back by asking.
+TEST(WriteBack, ASecondConversionMeanwhileIsRefusedAndTheFirstGoesOn) {
+    const TempDir dir;
+    const Bytes text = LinkedSample(dir);
+    int second = -1;
+    const AtStep meanwhile(
+        "writing back", [&] { second = ConvertInChild([&] { ConvertCatToFxi(dir / "p.txt"); }); });
+    ConvertCatToFxi(dir / "p.txt");
+    EXPECT_EQ(second, 32);
+    EXPECT_EQ(ReadBytes(dir / "q.txt"), Converted(Direction::CatToFxi, text));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+}
+
 TEST(WriteBack, TheConvertedTextIsKeptWhateverFailsOnceTheFileIsBeingRewritten) {
     const TempDir dir;
     const Bytes text = LinkedSample(dir);
@@ -543,7 +730,7 @@ TEST(Replacement, AGroupKilledAfterASwapLeavesNoOldTextUnderTheTemporaryName) {
 
 TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of other users";
+        GTEST_SKIP() << "needs root, to make files of other users";
     }
     const TempDir dir;
     PutGroupFile(dir, 02660);
@@ -560,6 +747,92 @@ TEST(Identity, TheKeptCopyOfAnotherUsersWriteBackIsForTheFilesReaders) {
     EXPECT_EQ(kept.st_gid, Shared);
     EXPECT_EQ(kept.st_mode & 07777, 0660u);
     EXPECT_EQ(ReadBytes(dir / "p.txtcontmp"), FxiSample);
+}
+
+// A FUSE file system, bindfs, mounted over a folder of the test's while it lives: one without
+// unnamed files and without swaps of names.
+class BindFs {
+  public:
+    explicit BindFs(const TempDir& dir, const std::string& options = "") : top(dir / "fuse") {
+        ::mkdir((dir / "back").c_str(), 0777);
+        ::chmod((dir / "back").c_str(), 0777); // a folder anyone may write
+        ::mkdir(top.c_str(), 0755);
+        const std::string mount = "bindfs " + options + " -o attr_timeout=0,entry_timeout=0 '" +
+                                  dir / "back" + "' '" + top + "'";
+        mounted_ = ::access("/usr/bin/bindfs", X_OK) == 0 &&
+                   std::system((mount + " 2>/dev/null").c_str()) == 0;
+    }
+    ~BindFs() {
+        if (mounted_) {
+            const int unmounted = std::system(
+                ("fusermount -u '" + top + "' 2>/dev/null || umount '" + top + "'").c_str());
+            EXPECT_EQ(unmounted, 0);
+        }
+    }
+    BindFs(const BindFs&) = delete;
+    BindFs& operator=(const BindFs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(top)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    const std::string top;
+
+  private:
+    bool mounted_ = false;
+};
+
+// There, another user's file put under the temporary name just before the input is replaced
+// never takes its place and stays, and the old file changed in the last instant goes back: only
+// the last step touches a name in the shared folder.
+TEST(Replacement, OnAFileSystemWithoutSwapsNoNameOfAnotherUserIsActedOn) {
+    const TempDir dir;
+    const BindFs fuse(dir);
+    if (!fuse.Mounted()) {
+        GTEST_SKIP() << "no bindfs here, or FUSE does not work here";
+    }
+    const std::string file = fuse.top + "/p.txt";
+    {
+        WriteBytes(file, CatSample);
+        const AtStep put("swapping", [&] {
+            WriteBytes(fuse.top + "/his", B("somebody else's text"));
+            ASSERT_EQ(::rename((fuse.top + "/his").c_str(), (file + "contmp").c_str()), 0);
+        });
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(file), FxiSample);
+        EXPECT_EQ(ReadBytes(file + "contmp"), B("somebody else's text"));
+        EXPECT_EQ(fuse.Names(), (std::vector<std::string>{"p.txt", "p.txtcontmp"}));
+        ::unlink((file + "contmp").c_str());
+    }
+    {
+        WriteBytes(file, CatSample, 0644);
+        const AtStep changed("swapping", [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); });
+        EXPECT_EQ(CodeOf([&] { ConvertCatToFxi(file); }), 32);
+        EXPECT_EQ(ReadBytes(file), CatSample);
+        EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u);
+        EXPECT_EQ(fuse.Names(), std::vector<std::string>{"p.txt"});
+    }
+    { // written back, for its second name
+        WriteBytes(file, CatSample);
+        ASSERT_EQ(::link(file.c_str(), (fuse.top + "/q.txt").c_str()), 0);
+        ConvertCatToFxi(file);
+        EXPECT_EQ(ReadBytes(fuse.top + "/q.txt"), FxiSample);
+        EXPECT_EQ(fuse.Names(), (std::vector<std::string>{"p.txt", "q.txt"}));
+    }
+    if (RunningAsRoot()) { // one that shows one owner for all its files, as vfat does
+        const TempDir other;
+        const BindFs owned(other, "-u " + std::to_string(NobodyId));
+        ASSERT_TRUE(owned.Mounted());
+        WriteBytes(owned.top + "/p.txt", CatSample);
+        ConvertCatToFxi(owned.top + "/p.txt");
+        EXPECT_EQ(ReadBytes(owned.top + "/p.txt"), FxiSample);
+        EXPECT_EQ(owned.Names(), std::vector<std::string>{"p.txt"});
+    }
 }
 
 // Sets a kernel setting for as long as it exists, where it can.
@@ -595,7 +868,7 @@ class KernelSetting {
 
 TEST(Identity, ALinkThatTheSystemForbidsFollowingIsRefused) {
     if (!RunningAsRoot()) {
-        GTEST_SKIP() << "needs files of two users";
+        GTEST_SKIP() << "needs root, to make files of two users";
     }
     const KernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
     if (!protect.set()) {

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -239,6 +241,117 @@ TEST(Trash, WithoutATrashTheReplacedFileIsRemoved) {
         if (disk.Mounted()) {
             expectRemoved(disk.top);
             EXPECT_EQ(NamesIn(disk.top), std::vector<std::string>{"prog.txt"});
+        }
+    }
+}
+
+// In a folder others may write to, another user puts his own file under the temporary name right
+// after the swap: the trash takes only the file the conversion replaced, never his.
+TEST(Trash, AnotherUsersFileUnderTheTemporaryNameIsNotTrashed) {
+    const TempDir dir;
+    const TestUser user(dir);
+    WriteBytes(dir / "prog.txt", CatSample);
+    const AtStep put("trashing", [&] {
+        WriteBytes(dir / "his", B("somebody else's text"));
+        ASSERT_EQ(::rename((dir / "his").c_str(), (dir / "prog.txtcontmp").c_str()), 0);
+    });
+    {
+        const TrashReplaced trashed;
+        ASSERT_TRUE(ConvertCatToFxi(dir / "prog.txt"));
+        EXPECT_FALSE(trashed.taken);
+    }
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), FxiSample);
+    EXPECT_EQ(ReadBytes(dir / "prog.txtcontmp"), B("somebody else's text"));
+    EXPECT_EQ(NamesIn(dir / "data/Trash/files"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "data/Trash/info"), std::vector<std::string>{});
+}
+
+// A data folder that another user owns holds no trash of this user's: the file is removed as
+// where there is no trash.
+TEST(Trash, NoneInAnotherUsersDataFolder) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs a folder of another user";
+    }
+    const TempDir dir;
+    const TestUser user(dir);
+    ASSERT_EQ(::mkdir((dir / "data").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir / "data").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((dir / "data").c_str(), NobodyId, NobodyId), 0);
+    WriteBytes(dir / "prog.txt", CatSample);
+    {
+        const TrashReplaced trashed;
+        ASSERT_TRUE(ConvertCatToFxi(dir / "prog.txt"));
+        EXPECT_FALSE(trashed.taken);
+    }
+    EXPECT_EQ(ReadBytes(dir / "prog.txt"), FxiSample);
+    EXPECT_FALSE(Exists(dir / "data/Trash/files/prog.txt"));
+}
+
+// The undo puts back only the old text as it was put in the trash: one restored, deleted, emptied
+// or edited there meanwhile is not, and the message says where the old text is only while it is
+// so. An entry left without its file goes.
+TEST(Undo, TakesBackOnlyTheOldTextAsItWasTrashed) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> meanwhile;
+        bool fileChanged;
+    };
+    const auto trashed = [](const TempDir& dir) { return dir / "data/Trash/files/prog.txt"; };
+    const Case cases[] = {
+        {"restored beside it",
+         [&](const TempDir& dir) {
+             ASSERT_EQ(::rename(trashed(dir).c_str(), (dir / "prog (old).txt").c_str()), 0);
+             ASSERT_EQ(::unlink((dir / "data/Trash/info/prog.txt.trashinfo").c_str()), 0);
+         },
+         false},
+        {"restored over it",
+         [&](const TempDir& dir) {
+             ASSERT_EQ(::rename(trashed(dir).c_str(), (dir / "prog.txt").c_str()), 0);
+             ASSERT_EQ(::unlink((dir / "data/Trash/info/prog.txt.trashinfo").c_str()), 0);
+         },
+         true},
+        {"deleted", [&](const TempDir& dir) { ASSERT_EQ(::unlink(trashed(dir).c_str()), 0); },
+         false},
+        {"emptied", [&](const TempDir& dir) { WriteBytes(trashed(dir), {}); }, false},
+        {"edited",
+         [&](const TempDir& dir) {
+             Bytes edited = CatSample;
+             edited[0] = '#';
+             WriteBytes(trashed(dir), edited);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const TestUser user(dir);
+        const std::string file = dir / "prog.txt";
+        WriteBytes(file, CatSample);
+        std::optional<ConversionUndo> undo;
+        {
+            TrashReplaced trash;
+            ASSERT_TRUE(ConvertCatToFxi(file));
+            ASSERT_TRUE(trash.taken);
+            undo = UndoOf(file, std::move(*trash.taken));
+        }
+        ASSERT_TRUE(undo);
+        c.meanwhile(dir);
+        const Bytes before = ReadBytes(file);
+        try {
+            Undo(*undo);
+            ADD_FAILURE() << "undone";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 32);
+            EXPECT_EQ(std::string(e.what()),
+                      c.fileChanged ? file + " has changed since it was converted"
+                                    : "the old text of " + file +
+                                          " is no longer in the trash as it was put there, so "
+                                          "nothing was undone");
+        }
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_FALSE(Exists(file + "contmp"));
+        if (std::string(c.what) == "deleted") {
+            EXPECT_EQ(NamesIn(dir / "data/Trash/info"), std::vector<std::string>{});
         }
     }
 }

@@ -11,7 +11,9 @@
 #include "support.h"
 #include "utf16.h"
 
+#include <algorithm>
 #include <commctrl.h>
+#include <cstdlib>
 #include <dlgs.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1215,7 +1217,31 @@ class ClipboardHolder {
 // replaced (Wine's is the trash of the desktop's user, the tests' own): the old text comes back,
 // and the item is greyed again. Where there is no Recycle Bin, the file was removed as the
 // commands remove it, and there is nothing to undo.
+// The names of the files in the trash of the desktop's user that Wine's Recycle Bin is, where
+// the tests set it: those that begin with start.
+std::vector<std::string> TrashedNames(const std::string& start) {
+    std::vector<std::string> names;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data == nullptr || *data != '/') {
+        return names;
+    }
+    std::wstring pattern = L"Z:" + Widen(data) + L"/Trash/files/" + Widen(start) + L"*";
+    std::replace(pattern.begin(), pattern.end(), L'/', L'\\');
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        names.push_back(Narrow(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
 TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
+    const std::size_t waiting = TrashedNames("varnel-").size();
+    const std::size_t progs = TrashedNames("prog").size();
     const TempDir dir;
     const std::string name = In(dir, "prog.txt");
     const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
@@ -1234,6 +1260,11 @@ TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
     if (!undoable()) {
         std::cout << "No Recycle Bin here: the replaced file was removed\n";
         return;
+    }
+    // In the bin under its own name, not the name it waited under.
+    EXPECT_EQ(TrashedNames("varnel-").size(), waiting);
+    if (std::getenv("XDG_DATA_HOME") != nullptr) {
+        EXPECT_EQ(TrashedNames("prog").size(), progs + 1);
     }
     {
         MenuChoice choice(int(TForm1::PopupMenu1.size()));

@@ -1,6 +1,7 @@
 // Large files, whose converted text the disk stores while it is being written: past the size
 // where the background syncing starts, the whole text still arrives, and a failure still fails
 // the conversion and leaves the file.
+#include "behind.h"
 #include "conversion_checks.h"
 #include "convert.h"
 #include "encoded_text.h"
@@ -103,6 +104,21 @@ TEST(LargeFiles, AWriteFailingAfterTheSyncingStartedIsADiskFullErrorAndLeavesThe
     EXPECT_EQ(code, 101);
     EXPECT_TRUE(ReadBytes(dir / "big.txt") == text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.txt"});
+}
+
+// What starting the disk writing meets is raised, where it is started and where it is done by the
+// thread of a large file: the calls fail on a descriptor of no file.
+TEST(LargeFiles, AFailureToStoreTheTextIsRaised) {
+    for (const std::size_t size : {3 * MiB, 17 * MiB}) {
+        try {
+            WriteBehind behind(-1);
+            behind.Written(size);
+            behind.Finish();
+            ADD_FAILURE() << "no error for " << size;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), EBADF);
+        }
+    }
 }
 
 } // namespace

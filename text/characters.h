@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 enum class TextEncoding {
     SingleByte,         // the code page's bytes, converted as they are
@@ -17,27 +19,56 @@ enum class TextEncoding {
     Utf16BeWithoutMark,
 };
 
+// How a text's encoding is settled: told from the text, or as named.
+enum class EncodingChoice { Auto, SingleByte, Utf8, Utf16Le, Utf16Be };
+
+// What each encoding is: the choice that names it, the byte-order mark it starts with, and its
+// unit, 1 byte or 2 in an order. A text of units of 1 is split into parts after the continuation
+// bytes of UTF-8 and its lines end at its bytes; one of units of 2 is split where no low
+// surrogate starts, and its lines end at the units of CR and LF.
+struct EncodingForm {
+    TextEncoding encoding;
+    EncodingChoice choice;
+    std::string_view mark;
+    std::size_t unit;
+    bool littleEndian; // for units of 2
+};
+
+// In the order of TextEncoding.
+inline constexpr EncodingForm EncodingForms[] = {
+    {TextEncoding::SingleByte, EncodingChoice::SingleByte, "", 1, false},
+    {TextEncoding::Utf8, EncodingChoice::Utf8, "", 1, false},
+    {TextEncoding::Utf8WithMark, EncodingChoice::Utf8, "\xEF\xBB\xBF", 1, false},
+    {TextEncoding::Utf16Le, EncodingChoice::Utf16Le, "\xFF\xFE", 2, true},
+    {TextEncoding::Utf16Be, EncodingChoice::Utf16Be, "\xFE\xFF", 2, false},
+    {TextEncoding::Utf16LeWithoutMark, EncodingChoice::Utf16Le, "", 2, true},
+    {TextEncoding::Utf16BeWithoutMark, EncodingChoice::Utf16Be, "", 2, false},
+};
+
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(EncodingForms); ++i) {
+        if (static_cast<std::size_t>(EncodingForms[i].encoding) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+constexpr const EncodingForm& FormOf(TextEncoding encoding) {
+    return EncodingForms[static_cast<std::size_t>(encoding)];
+}
+
 inline bool IsUtf16(TextEncoding encoding) {
-    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
-           encoding == TextEncoding::Utf16LeWithoutMark ||
-           encoding == TextEncoding::Utf16BeWithoutMark;
+    return FormOf(encoding).unit == 2;
 }
 
 inline bool LittleEndian(TextEncoding encoding) {
-    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16LeWithoutMark;
+    return FormOf(encoding).littleEndian;
 }
 
 // The length of the byte-order mark that a text in encoding starts with.
 inline std::size_t MarkLength(TextEncoding encoding) {
-    switch (encoding) {
-    case TextEncoding::Utf8WithMark:
-        return 3;
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-        return 2;
-    default:
-        return 0;
-    }
+    return FormOf(encoding).mark.size();
 }
 
 // A source that can be read again from its start, and at any offset: its encoding is settled

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,11 +24,16 @@ inline std::size_t FirstHighByte(std::uint64_t highBits) {
     }
 }
 
-// A place in a text of characters that cannot be converted: its offset in bytes after the
-// byte-order mark, and what it holds there. The line is only counted once the conversion stops.
-struct Unconvertible {
+// Raised where a text of characters cannot be converted: its offset in bytes after the byte-order
+// mark, and what it holds there. The line is only counted once the conversion has stopped.
+class Unconvertible : public std::exception {
+  public:
+    Unconvertible(std::uint64_t at, std::string what, bool ofCharacter)
+        : offset(at), holds(std::move(what)), character(ofCharacter) {}
+    const char* what() const noexcept override { return holds.c_str(); }
+
     std::uint64_t offset;
-    std::string what;
+    std::string holds;
     bool character; // a character without a byte, rather than bytes of no character
 };
 

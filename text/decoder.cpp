@@ -3,7 +3,7 @@
 // rules.
 #include "decoder.h"
 
-#include "encoding_x86.h"
+#include "steps.h"
 #include "tokens.h"
 #include "utf8.h"
 
@@ -39,7 +39,7 @@ CharacterSource::CharacterSource(ByteSource& in, TextEncoding encoding, const Co
 }
 
 std::size_t CharacterSource::Read(std::uint8_t* buffer, std::size_t size) {
-    while (!failure_) {
+    for (;;) {
         // A character is at most 4 bytes long: read on until there is a whole one or the end.
         if (end_ - at_ < 4 && !ended_) {
             std::memmove(raw_.get(), raw_.get() + at_, end_ - at_);
@@ -54,30 +54,29 @@ std::size_t CharacterSource::Read(std::uint8_t* buffer, std::size_t size) {
         if (inText_) {
             written = IsUtf16(encoding_) ? DecodeUtf16(buffer, size) : DecodeUtf8(buffer, size);
         }
-        if (!inText_ && !failure_) {
+        if (!inText_) {
             written += Padding(buffer + written, size - written);
         }
         if (written > 0 || (ended_ && at_ == end_)) {
             return written;
         }
     }
-    return 0;
 }
 
 // Marks the character at raw_[at], which the code page has no byte for.
-void CharacterSource::NoByte(char32_t character, std::size_t at) {
-    failure_ = Unconvertible{start_ + at,
-                             CharacterShown(character) +
-                                 ", which is none of the calculator's symbols and has no byte in "
-                                 "code page " +
-                                 std::to_string(page_.Number()),
-                             true};
+void CharacterSource::NoByte(char32_t character, std::size_t at) const {
+    throw Unconvertible(start_ + at,
+                        CharacterShown(character) +
+                            ", which is none of the calculator's symbols and has no byte in "
+                            "code page " +
+                            std::to_string(page_.Number()),
+                        true);
 }
 
-void CharacterSource::NotCharacters(std::size_t at) {
-    failure_ = Unconvertible{
+void CharacterSource::NotCharacters(std::size_t at) const {
+    throw Unconvertible(
         start_ + at, IsUtf16(encoding_) ? "bytes that are not UTF-16" : "bytes that are not UTF-8",
-        false};
+        false);
 }
 
 // The byte for the character of 2 or 3 bytes at p, if it is valid UTF-8 in the Basic
@@ -167,8 +166,7 @@ void CharacterSource::FastWindows(const std::uint8_t* p, std::size_t& i, std::si
 }
 
 // One character by the strict rules, with n bytes there to read; false, with nothing taken,
-// for the first bytes of a character whose rest is still to be read, and where the text
-// cannot be converted.
+// for the first bytes of a character whose rest is still to be read.
 bool CharacterSource::CarefulStep(const std::uint8_t* p, std::size_t& i, std::size_t n,
                                   std::uint8_t*& o) {
     const Utf8Sequence s = Utf8SequenceAt(p + i, n - i);
@@ -177,12 +175,10 @@ bool CharacterSource::CarefulStep(const std::uint8_t* p, std::size_t& i, std::si
     }
     if (s.kind != Utf8Sequence::Complete) {
         NotCharacters(i);
-        return false;
     }
     const std::int16_t byte = s.character < 0x10000 ? byteOf_[s.character] : -1;
     if (byte < 0) {
         NoByte(s.character, i);
-        return false;
     }
     *o++ = static_cast<std::uint8_t>(byte);
     i += s.length;
@@ -201,23 +197,22 @@ std::size_t CharacterSource::DecodeUtf8(std::uint8_t* out, std::size_t size) {
     const bool fast = asciiAsItself_ && std::endian::native == std::endian::little;
     std::size_t i = at_;
     std::uint8_t* o = out;
-    const bool vectors = fast && CharacterVectors();
+    const auto decode = Steps().decodeUtf8;
+    const bool vectors = fast && decode != nullptr;
     if (fast && !vectors) {
         // Within size, so that what the windows write beyond them stays in the buffer.
         FastWindows(p, i, std::min(n, at_ + size), o);
     }
     while (i < n && static_cast<std::size_t>(o - out) < size) {
-#if VARNEL_VECTOR_LOOPS
         if (vectors) {
-            const BlockProgress done = DecodeUtf8Avx512(
-                p + i, n - i, o, size - static_cast<std::size_t>(o - out), byteOf_);
+            const BlockProgress done =
+                decode(p + i, n - i, o, size - static_cast<std::size_t>(o - out), byteOf_);
             i += done.read;
             o += done.written;
             if (i == n || static_cast<std::size_t>(o - out) == size) {
                 break;
             }
         }
-#endif
         // The last 16 bytes go one by one, where a fast step could read or write beyond.
         if (!(fast && n - i >= 16 && FastStep(p, i, o)) && !CarefulStep(p, i, n, o)) {
             break;
@@ -264,21 +259,17 @@ std::size_t CharacterSource::DecodeUtf16(std::uint8_t* out, std::size_t size) {
     };
     std::size_t i = at_;
     std::size_t o = 0;
-    const bool vectors = asciiAsItself_ && CharacterVectors();
+    const auto decode = Steps().decodeUtf16;
+    const bool vectors = asciiAsItself_ && decode != nullptr;
     while (end_ - i >= 2 && o < size && inText_) {
-#if VARNEL_VECTOR_LOOPS
         if (vectors) {
-            const BlockProgress done =
-                DecodeUtf16Avx512(p + i, end_ - i, out + o, size - o, byteOf_, little);
+            const BlockProgress done = decode(p + i, end_ - i, out + o, size - o, byteOf_, little);
             i += done.read;
             o += done.written;
             if (end_ - i < 2 || o == size) {
                 break;
             }
         }
-#else
-        static_cast<void>(vectors);
-#endif
         if constexpr (std::endian::native == std::endian::little) {
             FastUnits(p, i, out, o, size);
             if (end_ - i < 2 || o == size) {
@@ -300,14 +291,13 @@ std::size_t CharacterSource::DecodeUtf16(std::uint8_t* out, std::size_t size) {
         const std::int16_t byte = character < 0x10000 ? byteOf_[character] : -1;
         if (byte < 0) {
             NoByte(character, i);
-            break;
         }
         out[o++] = static_cast<std::uint8_t>(byte);
         inText_ = character != EndOfText;
         i += length;
     }
     at_ = i;
-    if (!failure_ && inText_ && ended_ && end_ - at_ == 1) {
+    if (inText_ && ended_ && end_ - at_ == 1) {
         NotCharacters(at_);
     }
     return o;

@@ -14,7 +14,7 @@
 // A text of characters, from just after its byte-order mark, as the code page's bytes. After the
 // text (from U+001A on) each character stands for itself if it is U+001A and for '?' otherwise:
 // only whether the text is followed by anything but padding matters there. At a character without
-// a byte, or bytes of no character, it ends early and says where.
+// a byte, or bytes of no character, it raises Unconvertible.
 class CharacterSource final : public ByteSource {
   public:
     // inText: false for the characters after the end of the text, all padding.
@@ -23,14 +23,14 @@ class CharacterSource final : public ByteSource {
 
     std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
 
-    // Where the text could not be converted; none when it could.
-    const std::optional<Unconvertible>& Failure() const { return failure_; }
     // No U+001A has ended the text so far.
     bool InText() const { return inText_; }
 
   private:
-    [[gnu::noinline]] void NoByte(char32_t character, std::size_t at);
-    [[gnu::noinline]] void NotCharacters(std::size_t at);
+    // Where a character has no byte in the code page: the one place that decides what becomes of
+    // it.
+    [[noreturn, gnu::noinline]] void NoByte(char32_t character, std::size_t at) const;
+    [[noreturn, gnu::noinline]] void NotCharacters(std::size_t at) const;
     // The steps of Read, defined beside it and inline, so that each is taken into the loop that
     // calls it: a call for each character would cost.
     static inline std::int16_t UsualCharacter(const std::uint8_t* p, const std::int16_t* byteOf,
@@ -56,5 +56,4 @@ class CharacterSource final : public ByteSource {
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false; // the source has given all it has
-    std::optional<Unconvertible> failure_;
 };

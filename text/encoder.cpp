@@ -11,7 +11,6 @@ CharacterEncoder::CharacterEncoder(TextEncoding encoding, const CodePage& page)
         code_[byte] = Encoded(page.CharOf(static_cast<std::uint8_t>(byte)));
         asciiAsItself_ = asciiAsItself_ && (byte >= 0x80 || page.CharOf(byte) == byte);
     }
-#if VARNEL_VECTOR_LOOPS
     for (unsigned byte = 0; byte < 256; ++byte) {
         std::memcpy(&utf16Code_.unit[byte], code_[byte].data(), 2);
         if (byte >= 0x80) {
@@ -21,7 +20,6 @@ CharacterEncoder::CharacterEncoder(TextEncoding encoding, const CodePage& page)
             utf8_.length[byte - 0x80] = code_[byte][3];
         }
     }
-#endif
 }
 
 std::size_t CharacterEncoder::Encode(const std::uint8_t* data, std::size_t size,
@@ -31,9 +29,7 @@ std::size_t CharacterEncoder::Encode(const std::uint8_t* data, std::size_t size,
     if (utf16_) {
         at = Units(data, end, at);
     } else if (asciiAsItself_ && std::endian::native == std::endian::little) {
-#if VARNEL_VECTOR_LOOPS
-        Blocks(EncodeUtf8Avx512, utf8_, data, end, at);
-#endif
+        Blocks(steps_.encodeUtf8, utf8_, data, end, at);
         at = NarrowAscii(data, end, at);
     }
     while (data < end) {
@@ -51,20 +47,18 @@ std::size_t CharacterEncoder::Mark(std::uint8_t* out) const {
     return mark[3];
 }
 
-#if VARNEL_VECTOR_LOOPS
-// The leading whole blocks many bytes a step, where the processor can.
+// The leading whole blocks many bytes a step, where the processor has such a step.
 template <typename Code>
 void CharacterEncoder::Blocks(BlockProgress (*step)(const std::uint8_t*, std::size_t, std::uint8_t*,
                                                     const Code&),
                               const Code& code, const std::uint8_t*& data, const std::uint8_t* end,
                               std::uint8_t*& at) const {
-    if (vectors_) {
+    if (step != nullptr) {
         const BlockProgress done = step(data, static_cast<std::size_t>(end - data), at, code);
         data += done.read;
         at += done.written;
     }
 }
-#endif
 
 // UTF-8: ASCII 8 at a time, up to the next other byte, which goes through the table.
 std::uint8_t* CharacterEncoder::NarrowAscii(const std::uint8_t*& data, const std::uint8_t* end,
@@ -87,9 +81,7 @@ std::uint8_t* CharacterEncoder::NarrowAscii(const std::uint8_t*& data, const std
 // UTF-16: every byte is one unit, stored without a branch.
 std::uint8_t* CharacterEncoder::Units(const std::uint8_t*& data, const std::uint8_t* end,
                                       std::uint8_t* at) const {
-#if VARNEL_VECTOR_LOOPS
-    Blocks(EncodeUtf16Avx512, utf16Code_, data, end, at);
-#endif
+    Blocks(steps_.encodeUtf16, utf16Code_, data, end, at);
     for (; data < end; ++data, at += 2) {
         std::memcpy(at, code_[*data].data(), 2);
     }

@@ -4,7 +4,7 @@
 
 #include "characters_common.h"
 #include "codepage.h"
-#include "encoding_x86.h"
+#include "steps.h"
 
 #include <array>
 #include <cstddef>
@@ -26,12 +26,10 @@ class CharacterEncoder {
     std::size_t Mark(std::uint8_t* out) const;
 
   private:
-#if VARNEL_VECTOR_LOOPS
     template <typename Code>
     void Blocks(BlockProgress (*step)(const std::uint8_t*, std::size_t, std::uint8_t*, const Code&),
                 const Code& code, const std::uint8_t*& data, const std::uint8_t* end,
                 std::uint8_t*& at) const;
-#endif
     std::uint8_t* NarrowAscii(const std::uint8_t*& data, const std::uint8_t* end,
                               std::uint8_t* at) const;
     std::uint8_t* Units(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* at) const;
@@ -43,9 +41,7 @@ class CharacterEncoder {
     bool mark_;
     std::array<std::array<std::uint8_t, 4>, 256> code_{};
     bool asciiAsItself_ = true;
-    bool vectors_ = CharacterVectors();
-#if VARNEL_VECTOR_LOOPS
+    const VectorSteps& steps_ = Steps();
     Utf8Code utf8_{};
     Utf16Code utf16Code_{};
-#endif
 };

@@ -5,19 +5,13 @@
 #include "characters_common.h"
 #include "codepage.h"
 #include "encoder.h"
-#include "handoff.h"
+#include "inorder.h"
 #include "translate.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <utility>
 #include <vector>
 
 // The code page's bytes written as characters of the text's encoding, after its byte-order mark
@@ -27,13 +21,9 @@
 class CharactersOut final : public ByteSink {
   public:
     CharactersOut(ByteSink& out, TextEncoding encoding, const CodePage& page);
-    // Bytes as they are, written while the next piece is gathered: all the thread needs, held in
-    // as little memory as that. The writing thread sleeps while it waits for a piece: watching
-    // for it measured slower for files of 16 MiB.
+    // Bytes as they are, written while the next pieces are gathered: three pieces of 256 KiB
+    // under way, all the thread needs, held in as little memory as that.
     explicit CharactersOut(ByteSink& out);
-    ~CharactersOut();
-    CharactersOut(const CharactersOut&) = delete;
-    CharactersOut& operator=(const CharactersOut&) = delete;
 
     void Write(const std::uint8_t* data, std::size_t size) override;
 
@@ -44,35 +34,19 @@ class CharactersOut final : public ByteSink {
     struct Piece {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
+        std::unique_ptr<std::uint8_t[]> characters; // encoded, for characters
+        std::size_t length = 0;                     // theirs
     };
-    Piece Blank();
     void Hand();
-    void Encode();
-    void WriteOut();
-    void Start();
-    void Stop();
-    void Join();
+    void Encode(std::size_t i);
+    void WriteOut(std::size_t i);
 
     ByteSink& out_;
     const std::optional<CharacterEncoder> encoder_; // none for bytes as they are
     const std::size_t pieceSize_;
-    const std::size_t window_; // pieces handed on and not written yet, at most
-    Piece filling_;            // not handed yet
-
-    std::mutex mutex_;
-    Handoff work_;    // for the encoding threads: a piece to encode, or the end
-    Handoff encoded_; // for the writing thread: the next piece is encoded
-    Handoff room_;    // for the converting thread: a piece written, or an error
-    std::deque<std::pair<std::size_t, Piece>> todo_;
-    std::map<std::size_t, Piece> done_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> spareBytes_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> spareCharacters_;
-    std::size_t handed_ = 0;
-    std::size_t written_ = 0;
-    bool finished_ = false;
-    bool stopped_ = false;
-    std::exception_ptr error_;
-
-    std::vector<std::thread> encoders_; // last: they start once all the rest is there
-    std::thread writer_;
+    const std::size_t encoders_;
+    std::vector<Piece> slots_; // of the pieces under way: gathered, handed on, not written yet
+    Piece* filling_ = nullptr; // not handed yet
+    // Started with the first piece handed: a text of less than one is written here at the end.
+    std::optional<InOrder> engine_;
 };

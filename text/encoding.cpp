@@ -21,17 +21,16 @@ constexpr std::uint64_t WrittenAsideFrom = std::uint64_t{4} << 20;
 // The encoding that the text's byte-order mark names, SingleByte for none; the source at its
 // start again.
 TextEncoding MarkOf(RewindableSource& in) {
-    std::array<std::uint8_t, 3> mark{};
-    const std::size_t n = ReadFull(in, mark.data(), mark.size());
+    std::array<std::uint8_t, 3> start{};
+    const std::size_t n = ReadFull(in, start.data(), start.size());
     in.Rewind();
-    if (n >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
-        return TextEncoding::Utf16Le;
-    }
-    if (n >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
-        return TextEncoding::Utf16Be;
-    }
-    if (n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
-        return TextEncoding::Utf8WithMark;
+    for (const EncodingForm& form : EncodingForms) {
+        const std::string_view mark = form.mark;
+        if (!mark.empty() && n >= mark.size() &&
+            std::equal(mark.begin(), mark.end(), start.begin(),
+                       [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
+            return form.encoding;
+        }
     }
     return TextEncoding::SingleByte;
 }
@@ -59,8 +58,8 @@ class LineCount {
 std::uint64_t LineAt(ByteSource& in, TextEncoding encoding, std::uint64_t offset) {
     std::vector<std::uint8_t> buffer(BufferSize);
     LineCount lines;
-    const std::size_t unit = IsUtf16(encoding) ? 2 : 1;
-    const std::size_t low = IsUtf16(encoding) && !LittleEndian(encoding) ? 1 : 0;
+    const std::size_t unit = FormOf(encoding).unit;
+    const std::size_t low = unit == 2 && !LittleEndian(encoding) ? 1 : 0; // the low byte's place
     for (std::uint64_t at = 0; at + unit <= offset;) {
         const std::size_t n = ReadFull(in, buffer.data(),
                                        static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -99,17 +98,19 @@ UnconvertibleText::UnconvertibleText(std::uint64_t line, const std::string& hold
 
 TextEncoding TellEncoding(RewindableSource& in, const TextReading& reading) {
     const TextEncoding mark = MarkOf(in);
-    switch (reading.encoding) {
-    case EncodingChoice::SingleByte:
-        return TextEncoding::SingleByte;
-    case EncodingChoice::Utf8:
-        return mark == TextEncoding::Utf8WithMark ? mark : TextEncoding::Utf8;
-    case EncodingChoice::Utf16Le:
-        return mark == TextEncoding::Utf16Le ? mark : TextEncoding::Utf16LeWithoutMark;
-    case EncodingChoice::Utf16Be:
-        return mark == TextEncoding::Utf16Be ? mark : TextEncoding::Utf16BeWithoutMark;
-    case EncodingChoice::Auto:
-        break;
+    if (reading.encoding != EncodingChoice::Auto) {
+        // Of the encodings so named, the one with the mark the text starts with, or else the one
+        // without a mark.
+        TextEncoding unmarked = TextEncoding::SingleByte;
+        for (const EncodingForm& form : EncodingForms) {
+            if (form.choice == reading.encoding && form.encoding == mark) {
+                return mark;
+            }
+            if (form.choice == reading.encoding && form.mark.empty()) {
+                unmarked = form.encoding;
+            }
+        }
+        return unmarked;
     }
     if (mark != TextEncoding::SingleByte) {
         return mark;
@@ -151,28 +152,24 @@ void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding e
         return;
     }
     const CodePage& page = ReadingPage(codePage, direction);
-    std::optional<Unconvertible> failure;
-    {
+    try {
         // Decoding, converting and encoding each on threads of their own.
         CharactersOut written(out, encoding, page);
         {
             CharactersInParts characters(in, encoding, page);
             ConvertStream(direction, characters, written, &judge);
-            failure = characters.Failure();
         }
-        if (!failure) {
-            written.Finish();
-        }
-    }
-    if (failure) {
-        RaiseUnconvertible(in, encoding, *failure);
+        written.Finish();
+    } catch (const Unconvertible& failure) { // the threads have ended
+        RaiseUnconvertible(in, encoding, failure);
     }
 }
 
 void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding, const Unconvertible& failure) {
+    // The text is read again, for the line.
     in.Rewind();
     SkipMark(in, encoding);
-    throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.what,
+    throw UnconvertibleText(LineAt(in, encoding, failure.offset), failure.holds,
                             failure.character && encoding == TextEncoding::Utf8);
 }
 

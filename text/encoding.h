@@ -17,9 +17,6 @@
 #include <string>
 #include <string_view>
 
-// How a text's encoding is settled: told from the text, or as named.
-enum class EncodingChoice { Auto, SingleByte, Utf8, Utf16Le, Utf16Be };
-
 // The choice of a name: "auto", "single-byte", "utf-8", "utf-16le" or "utf-16be"; none for any
 // other.
 std::optional<EncodingChoice> EncodingNamed(std::string_view name);
@@ -78,7 +75,7 @@ enum class Writing { InTurn, Aside };
 void ConvertInEncoding(Direction direction, RewindableSource& in, TextEncoding encoding,
                        ByteSink& out, TextJudge& judge, unsigned codePage, Writing writing);
 
-struct Unconvertible;
+class Unconvertible;
 // Raises the UnconvertibleText of where the text of in, in encoding, could not be read, with the
 // line it stands on.
 [[noreturn]] void RaiseUnconvertible(RewindableSource& in, TextEncoding encoding,

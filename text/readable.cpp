@@ -184,14 +184,11 @@ void ShowInEncoding(Direction direction, RewindableSource& in, TextEncoding enco
     if (encoding == TextEncoding::SingleByte) {
         copy(in);
     } else {
-        std::optional<Unconvertible> failure;
-        {
+        try {
             CharactersInParts characters(in, encoding, ReadingPage(codePage, direction));
             copy(characters);
-            failure = characters.Failure();
-        }
-        if (failure) {
-            RaiseUnconvertible(in, encoding, *failure);
+        } catch (const Unconvertible& failure) { // the threads have ended
+            RaiseUnconvertible(in, encoding, failure);
         }
     }
     shown.Finish();

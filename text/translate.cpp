@@ -1,8 +1,8 @@
 #include "translate.h"
 
 #include "tokens.h"
-#include "translate_x86.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -44,80 +44,17 @@ std::size_t FxiToCatBytes(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return written;
 }
 
-using CatToFxiStep = BlockProgress (*)(const std::uint8_t*, std::size_t, std::uint8_t*);
-using FxiToCatStep = BlockProgress (*)(const std::uint8_t*, std::size_t, std::uint8_t*,
-                                       FxiToCatState&);
-
-// The vector loops of a kind, which leave the rest of a block to the plain loops; none for the
-// plain kind, and none where this build has no vector loops.
-struct VectorLoops {
-    const char* name;
-    bool (*canRun)();
-    CatToFxiStep catToFxi;
-    FxiToCatStep fxiToCat;
-};
-
-const VectorLoops& Of(Loops loops) {
-    static constexpr VectorLoops kinds[] = {
-        {"plain", nullptr, nullptr, nullptr},
-#if VARNEL_VECTOR_LOOPS
-        {"avx2", HaveAvx2Loops, CatToFxiAvx2, FxiToCatAvx2},
-        {"avx512vbmi", HaveAvx512VbmiLoops, CatToFxiAvx512Vbmi, FxiToCatAvx512Vbmi},
-#else
-        {"avx2", nullptr, nullptr, nullptr},
-        {"avx512vbmi", nullptr, nullptr, nullptr},
-#endif
-    };
-    return kinds[static_cast<int>(loops)];
-}
-
-Loops Fastest() {
-    for (const Loops loops : AllLoops) {
-        if (CanRun(loops)) {
-            return loops;
-        }
-    }
-    return Loops::Plain;
-}
-
-// Found out on first use, so that starting a program costs nothing.
-Loops& Active() {
-    static Loops active = Fastest();
-    return active;
-}
-
 } // namespace
 
-const char* NameOf(Loops loops) {
-    return Of(loops).name;
-}
-
-bool CanRun(Loops loops) {
-    const VectorLoops& kind = Of(loops);
-    return loops == Loops::Plain || (kind.canRun != nullptr && kind.canRun());
-}
-
-bool UseLoops(Loops loops) {
-    if (!CanRun(loops)) {
-        return false;
-    }
-    Active() = loops;
-    return true;
-}
-
-void UseFastestLoops() {
-    Active() = Fastest();
-}
-
 std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-    const CatToFxiStep step = Of(Active()).catToFxi;
+    const auto step = Steps().catToFxi;
     const BlockProgress done = step != nullptr ? step(in, n, out) : BlockProgress{};
     return done.written + CatToFxiBytes(in + done.read, n - done.read, out + done.written);
 }
 
 std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                           FxiToCatState& state) {
-    const FxiToCatStep step = Of(Active()).fxiToCat;
+    const auto step = Steps().fxiToCat;
     const BlockProgress done = step != nullptr ? step(in, n, out, state) : BlockProgress{};
     return done.written + FxiToCatBytes(in + done.read, n - done.read, out + done.written, state);
 }

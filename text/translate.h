@@ -2,40 +2,16 @@
 // source of any length with constant memory.
 #pragma once
 
+#include "steps.h"
+
 #include <cstddef>
 #include <cstdint>
 
 enum class Direction { CatToFxi, FxiToCat };
 
-// The kinds of conversion loop, all with the same results: one byte a step; on x86-64
-// processors, 32 bytes a step with AVX2, and 64 with AVX-512 VBMI and VBMI2 (whole-table lookups,
-// byte compress and expand). A processor with AVX-512 but without VBMI runs the AVX2 loops: 64
-// bytes a step looked up in rows of 16 measured no faster. The conversions use the fastest one
-// the processor runs.
-enum class Loops { Plain, Avx2, Avx512Vbmi };
-
-// Every kind, the fastest first.
-inline constexpr Loops AllLoops[] = {Loops::Avx512Vbmi, Loops::Avx2, Loops::Plain};
-
-// A short name for each kind, for tests and benchmarks: "plain", "avx2", "avx512vbmi".
-const char* NameOf(Loops loops);
-
-bool CanRun(Loops loops);
-// Makes the conversions use loops from now on, so that tests and benchmarks can reach each kind.
-// Returns false, and changes nothing, where the processor cannot run them.
-bool UseLoops(Loops loops);
-// Makes the conversions use the fastest loops the processor runs again.
-void UseFastestLoops();
-
-// CAT text to FXI text: every newline symbol is dropped, every other byte translated. Writes at
-// most n bytes to out and returns how many.
+// CAT text to FXI text: every newline symbol is dropped, every other byte translated, by the
+// steps in use (steps.h) and the plain loop. Writes at most n bytes to out and returns how many.
 std::size_t CatToFxiBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-
-// The previous byte read, as read; a run of CR and LF bytes gets one newline symbol in front of
-// its first byte. A fresh text starts as if after the letter a.
-struct FxiToCatState {
-    std::uint8_t lastch = 'a';
-};
 
 // FXI text to CAT text. Writes at most 2 * n bytes to out and returns how many.
 std::size_t FxiToCatBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out,

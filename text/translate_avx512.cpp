@@ -2,7 +2,7 @@
 // lookups, each in one half of the 256-entry table, the byte's top bit choosing between them.
 // VPCOMPRESSB packs the bytes that stay (CAT to FXI); VPEXPANDB spreads the bytes out around the
 // newline symbols that go in (FXI to CAT).
-#include "translate_x86.h"
+#include "steps.h"
 
 #include "tokens.h"
 

@@ -99,7 +99,3 @@ constexpr std::uint64_t Utf8PartSize = std::uint64_t{4} << 20;
 // Stops at the first part found not to be UTF-8. Raises what read raises.
 Utf8Findings CheckUtf8InParts(std::uint64_t length, const ReadAtOffset& read,
                               const ByteTableOf& byteOf);
-
-// The same judgement of validity, one byte at a time by the table of well-formed sequences: the
-// plain form that the quick one is checked against.
-bool IsUtf8Plain(const std::uint8_t* p, std::size_t n);

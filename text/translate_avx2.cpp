@@ -1,4 +1,4 @@
-#include "translate_x86.h"
+#include "steps.h"
 
 #include "tokens.h"
 

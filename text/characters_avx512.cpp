@@ -4,7 +4,7 @@
 // the continuation bytes dropped. Encoding looks up each byte's UTF-8 in 128-entry tables
 // (VPERMI2B) and packs the bytes each character has. UTF-16 packs the units beyond ASCII
 // together (VPCOMPRESSW) to look them up.
-#include "encoding_x86.h"
+#include "steps.h"
 
 #include "tokens.h"
 
@@ -21,11 +21,6 @@
 #define VBMI_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
 
 namespace {
-
-bool& Enabled() {
-    static bool enabled = HaveAvx512VbmiLoops();
-    return enabled;
-}
 
 [[VBMI_TARGET]] inline __m512i Load(const void* p) {
     return _mm512_loadu_si512(p);
@@ -63,15 +58,6 @@ bool& Enabled() {
 }
 
 } // namespace
-
-bool CharacterVectors() {
-    return Enabled();
-}
-
-bool UseCharacterVectors(bool on) {
-    Enabled() = on && HaveAvx512VbmiLoops();
-    return Enabled() == on;
-}
 
 namespace {
 
@@ -313,16 +299,6 @@ struct LatinTable {
         _mm512_storeu_si512(out + done.written, _mm512_mask_blend_epi16(bit7, low, high));
     }
     return done;
-}
-
-#else
-
-bool CharacterVectors() {
-    return false;
-}
-
-bool UseCharacterVectors(bool on) {
-    return !on;
 }
 
 #endif
