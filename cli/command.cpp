@@ -35,6 +35,18 @@ Names NamesOf(Direction direction) {
                                             : Names{"fxi2cat", "FXI", "CAT"};
 }
 
+// What holds on this system alone: where the code page comes from and how a FILE of ASCII alone
+// is read; on Windows, whose Command Prompt hands * and ? over as typed, their expansion.
+#ifdef _WIN32
+constexpr char SystemHelp[] =
+    "The default code page is the system's ANSI code page, whatever the console's\n"
+    "(chcp) is; a FILE of ASCII alone is read as single-byte text. A FILE with * or ?\n"
+    "stands for the files it matches, and one that matches none fails.\n";
+#else
+constexpr char SystemHelp[] =
+    "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n";
+#endif
+
 void PrintHelp(const Names& names) {
     std::printf("Usage: %s [OPTION]... [FILE]...\n"
                 "Convert each FILE in place from %s text to %s text.\n"
@@ -68,11 +80,11 @@ void PrintHelp(const Names& names) {
                 "encoding. The symbols may be typed as themselves (→, √, π, ≠, ≤, ≥ and the\n"
                 "others), each read as its code; one that holds a character that is\n"
                 "neither the code page's nor a symbol is left as it is, --force or not.\n"
-                "A FILE of ASCII alone takes UTF-8 where the locale's character set is UTF-8.\n"
+                "%s"
                 "Exit status is 0 if every FILE was converted, 1 if any failed, 2 for a usage "
                 "error.\n",
                 names.program, names.from, names.to, names.from, names.from,
-                SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to);
+                SingleByteWindowsCodePagesNamed.data(), SystemCodePage(), names.to, SystemHelp);
 }
 
 void PrintError(const Names& names, std::string_view file, std::string_view message) {

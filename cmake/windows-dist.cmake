@@ -72,13 +72,38 @@ list(APPEND copies
 set(inputs ${dist_programs} ${license} ${portable_folder}/README.txt)
 
 if(VARNEL_MAKENSIS)
+  # The welcome and finish pages' picture, drawn around the program's icon for 96, 144 and 192
+  # dots per inch, as the 24-bit bitmaps the pages show.
+  find_program(VARNEL_PNGTOPNM pngtopnm REQUIRED)
+  find_program(VARNEL_PPMTOBMP ppmtobmp REQUIRED)
+  set(icon_svg ${PROJECT_SOURCE_DIR}/app/varnel.svg)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon_svg})
+  file(READ ${icon_svg} icon)
+  string(REGEX REPLACE "^.*<svg[^>]*>(.*)</svg>.*$" "\\1" icon "${icon}")
+  set(picture_svg ${PROJECT_BINARY_DIR}/resources/setup-picture.svg)
+  configure_file(${PROJECT_SOURCE_DIR}/win32/setup-picture.svg.in ${picture_svg} @ONLY)
+  set(pictures)
+  foreach(scale IN ITEMS "96;164;314" "144;246;471" "192;328;628")
+    list(GET scale 0 dpi)
+    list(GET scale 1 width)
+    list(GET scale 2 height)
+    set(picture ${PROJECT_BINARY_DIR}/resources/setup-picture-${dpi}.bmp)
+    add_custom_command(
+      OUTPUT ${picture}
+      COMMAND sh -c "\"$1\" -w ${width} -h ${height} \"$2\" | \"$3\" -quiet | \"$4\" -quiet -bpp 24 >\"$5\""
+              sh ${VARNEL_RSVG_CONVERT} ${picture_svg} ${VARNEL_PNGTOPNM} ${VARNEL_PPMTOBMP} ${picture}
+      DEPENDS ${picture_svg} COMMENT "Drawing the installer's picture for ${dpi} dpi" VERBATIM)
+    list(APPEND pictures ${picture})
+    list(APPEND nsis_defines -DPICTURE_${dpi}=${picture})
+  endforeach()
+
   set(setup ${dist}/varnel-setup.exe)
   add_custom_command(
     OUTPUT ${setup} ${zip}
     ${copies}
     COMMAND ${VARNEL_MAKENSIS} -V2 -NOCD ${nsis_defines} -DOUTFILE=${setup}
             ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
-    DEPENDS ${inputs} setup_path setup_files ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
+    DEPENDS ${inputs} ${pictures} setup_path setup_files ${PROJECT_SOURCE_DIR}/scripts/varnel-setup.nsi
     COMMENT "Building the installer dist/varnel-setup.exe and dist/varnel-portable.zip"
     VERBATIM)
   add_custom_target(dist ALL DEPENDS ${setup} ${zip})

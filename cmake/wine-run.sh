@@ -5,6 +5,9 @@
 # pipes and kept running: started by a test instead, they would inherit its output pipes and CTest
 # would wait for them to close. Stop them with: WINEPREFIX=PREFIX wineserver -k
 #
+# Wine draws on the virtual display that the build or a test started (VARNEL_DISPLAY), or on none:
+# never on the display of whoever runs the build or the tests.
+#
 # Wine's menu builder stays off: it would copy every shortcut and file association that a program
 # makes into the desktop menus of the user running the tests, outside the build folder.
 set -e
@@ -12,6 +15,11 @@ prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ -n "${VARNEL_DISPLAY:-}" ]; then
+  export DISPLAY="$VARNEL_DISPLAY"
+else
+  unset DISPLAY
+fi
 
 mkdir -p "$prefix"
 exec 9>"$prefix.lock"

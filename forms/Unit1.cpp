@@ -8,16 +8,24 @@
 #include "Unit7.h"
 #include "convert.h"
 #include "encoding.h"
+#include "errors.h"
 #include "readable.h"
 
+#include <algorithm>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-ControlDesign MainButton(std::string_view name, std::string_view caption, int top, int tabOrder) {
+// accessibleName: in words where the caption draws its arrow, which a screen reader would read
+// out sign by sign.
+ControlDesign MainButton(std::string_view name, std::string_view caption, int top, int tabOrder,
+                         std::string_view accessibleName = {}) {
     return {.kind = ControlKind::Button,
             .name = name,
             .caption = caption,
@@ -25,7 +33,8 @@ ControlDesign MainButton(std::string_view name, std::string_view caption, int to
             .top = top,
             .width = 177,
             .height = 25,
-            .tabOrder = tabOrder};
+            .tabOrder = tabOrder,
+            .accessibleName = accessibleName};
 }
 
 const FormDesign Form1Design{
@@ -44,8 +53,8 @@ const FormDesign Form1Design{
             MainButton("Button5", "View Limitations", 72, 4),
             MainButton("Button6", "Ascii codes Information", 104, 5),
             MainButton("Button7", "View Source Code", 136, 6),
-            MainButton("Button1", "CAT text -> FXI text", 200, 0),
-            MainButton("Button3", "FXI text -> CAT text", 240, 2),
+            MainButton("Button1", "&CAT text -> FXI text", 200, 0, "CAT text to FXI text"),
+            MainButton("Button3", "&FXI text -> CAT text", 240, 2, "FXI text to CAT text"),
         },
 };
 
@@ -70,7 +79,7 @@ TForm1::TForm1(Desktop& desktop)
     : TForm(Form1Design),
       OpenDialog1({{"Text Files (*.txt)", {"*.txt"}}, {"All Files (*.*)", {"*.*"}}}, "*.txt",
                   ofHideReadOnly | ofExtensionDifferent | ofPathMustExist | ofFileMustExist |
-                      ofEnableSizing),
+                      ofEnableSizing | ofAllowMultiSelect),
       desktop_(desktop) {}
 
 std::string ConfirmQuestion(const std::string& file, const Verdict& verdict, Direction direction) {
@@ -81,72 +90,194 @@ std::string AnywayQuestion(std::string_view subject, const Verdict& verdict, Dir
     return std::string(subject) + " " + Describe(verdict, direction) + ". Convert it anyway?";
 }
 
-Question TForm1::Confirm(const std::string& file, Direction direction) {
-    return [this, file, direction](const Verdict& verdict) {
-        return desktop_.Ask(ConfirmQuestion(file, verdict, direction));
-    };
-}
-
 std::string SingleByteQuestion(const std::string& file, const UnconvertibleText& refusal) {
     return "The file \"" + file + "\" holds " + refusal.Holds() +
            ". Convert it as single-byte text?";
 }
 
+namespace {
+
+// A step done for each of several files: where some fail, the others are done all the same, and
+// the failures are raised together once all are done. A failure of one file alone is raised as it
+// is; of several, as one error that lists each file with its message.
+class FileFailures {
+  public:
+    explicit FileFailures(std::size_t files) : files_(files) {}
+
+    // Runs step for file; false, with its failure noted, where it fails.
+    bool Run(const std::string& file, const std::function<void()>& step) {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            Note(file, std::current_exception());
+            return false;
+        }
+    }
+    void Note(const std::string& file, std::exception_ptr failure) {
+        failed_.emplace_back(file, std::move(failure));
+    }
+
+    // "2 of 3 files were not converted:", then a line "NAME: MESSAGE." for each.
+    void Raise(std::string_view done) const {
+        if (failed_.empty()) {
+            return;
+        }
+        if (files_ == 1) {
+            std::rethrow_exception(failed_.front().second);
+        }
+        std::string text = std::to_string(failed_.size()) + " of " + std::to_string(files_) +
+                           " files " + (failed_.size() == 1 ? "was" : "were") + " not " +
+                           std::string(done) + ":";
+        for (const auto& [file, failure] : failed_) {
+            text += "\n" + file + ": " + WithFinalPoint(MessageOf(failure));
+        }
+        throw std::runtime_error(text);
+    }
+
+  private:
+    static std::string MessageOf(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "Unknown error";
+        }
+    }
+
+    std::size_t files_;
+    std::vector<std::pair<std::string, std::exception_ptr>> failed_;
+};
+
+// The files of a group open at once, each with its temporary file and, while it is stored, a
+// third handle: well within a process's default limit of open files.
+constexpr std::size_t GroupFiles = 64;
+
+} // namespace
+
 // A file taken for UTF-8 that holds a character without a byte is asked about, as single-byte
 // text converts; the refusal stands for the others.
-bool TForm1::ConvertAsked(Direction direction, const std::string& file) {
+std::unique_ptr<FileConversion> TForm1::Opened(Direction direction, const std::string& file) {
+    TextReading reading = SystemReading();
+    std::unique_ptr<FileConversion> conversion;
     try {
-        return ConvertFile(direction, file, SystemReading(), Confirm(file, direction));
+        conversion = std::make_unique<FileConversion>(direction, file, reading);
     } catch (const UnconvertibleText& e) {
         if (!e.SingleByteReading()) {
             throw;
         }
         if (!desktop_.Ask(SingleByteQuestion(file, e))) {
-            return false;
+            return nullptr;
         }
+        reading.encoding = EncodingChoice::SingleByte;
+        conversion = std::make_unique<FileConversion>(direction, file, reading);
     }
-    TextReading singleByte = SystemReading();
-    singleByte.encoding = EncodingChoice::SingleByte;
-    return ConvertFile(direction, file, singleByte, Confirm(file, direction));
+    const Verdict verdict = conversion->Found();
+    if (verdict != Verdict::ProgramText &&
+        !desktop_.Ask(ConfirmQuestion(file, verdict, direction))) {
+        return nullptr;
+    }
+    return conversion;
 }
 
-// The file it replaces goes to the trash, where the undo finds it. The beep, once the converted
-// file is in place, is the only sign of success. A conversion that was refused or failed leaves
-// the last undo as it was.
-void TForm1::ConvertFileOf(Direction direction, const std::string& file) {
-    TrashReplaced trash;
-    if (ConvertAsked(direction, file)) {
-        std::optional<ConversionUndo> undo =
-            trash.taken ? UndoOf(file, std::move(*trash.taken)) : std::nullopt;
-        if (undo) {
-            undo_ = std::move(*undo);
+// Group by group: each file is opened and converted into its temporary file (the questions asked
+// in turn), then all are stored on the disk together, then each takes its file's place. The file
+// it replaces goes to the trash, where the undo finds it. The beep, once the converted files are
+// in place, is the only sign of success. A conversion of which no file was converted leaves the
+// last undo as it was.
+void TForm1::ConvertFilesOf(Direction direction, const std::vector<std::string>& files) {
+    FileFailures failures(files.size());
+    std::vector<ConversionUndo> undos;
+    bool converted = false;
+    bool undoable = true;
+    for (std::size_t first = 0; first < files.size(); first += GroupFiles) {
+        const std::size_t count = std::min(GroupFiles, files.size() - first);
+        const auto name = [&](std::size_t i) -> const std::string& { return files[first + i]; };
+        std::vector<std::unique_ptr<FileConversion>> group(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            failures.Run(name(i), [&] { group[i] = Opened(direction, name(i)); });
+        }
+        std::vector<std::exception_ptr> unsettled(count);
+        AtOnce(count, [&](std::size_t i) {
+            try {
+                if (group[i]) {
+                    group[i]->Settle();
+                }
+            } catch (...) {
+                unsettled[i] = std::current_exception();
+            }
+        });
+        TrashReplaced trash;
+        GroupEnd end;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (unsettled[i]) {
+                failures.Note(name(i), unsettled[i]);
+            } else if (group[i]) {
+                failures.Run(name(i), [&] {
+                    trash.taken.reset();
+                    group[i]->PutInPlace(&end);
+                    converted = true;
+                    std::optional<ConversionUndo> undo =
+                        trash.taken ? UndoOf(name(i), std::move(*trash.taken)) : std::nullopt;
+                    if (undo) {
+                        undos.push_back(std::move(*undo));
+                    } else {
+                        undoable = false;
+                    }
+                });
+            }
+            group[i].reset(); // unlocked only once it is replaced
+        }
+    }
+    if (converted) {
+        if (undoable) {
+            undo_ = std::move(undos);
         } else {
-            undo_ = std::monostate();
+            undo_ = NotUndoable();
         }
         desktop_.Beep();
     }
+    failures.Raise("converted");
+}
+
+void TForm1::ConvertFileOf(Direction direction, const std::string& file) {
+    ConvertFilesOf(direction, {file});
 }
 
 void TForm1::Button1Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertFileOf(Direction::CatToFxi, OpenDialog1.FileName);
+        ConvertFilesOf(Direction::CatToFxi, OpenDialog1.Files);
     }
 }
 
 void TForm1::Button3Click() {
     if (desktop_.Execute(OpenDialog1)) {
-        ConvertFileOf(Direction::FxiToCat, OpenDialog1.FileName);
+        ConvertFilesOf(Direction::FxiToCat, OpenDialog1.Files);
     }
 }
 
-void TForm1::Button1DragDrop(const std::string& file) {
-    OpenDialog1.Offer(file);
-    ConvertFileOf(Direction::CatToFxi, file);
+void TForm1::Button1DragDrop(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return;
+    }
+    OpenDialog1.Offer(files.front());
+    ConvertFilesOf(Direction::CatToFxi, files);
 }
 
-void TForm1::Button3DragDrop(const std::string& file) {
-    OpenDialog1.Offer(file);
-    ConvertFileOf(Direction::FxiToCat, file);
+void TForm1::Button3DragDrop(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return;
+    }
+    OpenDialog1.Offer(files.front());
+    ConvertFilesOf(Direction::FxiToCat, files);
+}
+
+void TForm1::OfferGivenFile(const std::string& given, const std::string& full) {
+    if (!KeyOf(full)) {
+        throw EInOutError(2, given + ": " + EInOutError(2).what());
+    }
+    OpenDialog1.Offer(full);
 }
 
 void TForm1::Button2Click() {
@@ -179,16 +310,36 @@ std::string ConversionHint(std::string_view from, std::string_view to) {
 
 } // namespace
 
+// The clipboard's items take the access keys of the buttons they are named after.
 const std::array<TForm1::MenuItem, 5> TForm1::PopupMenu1 = {{
     {"MenuItem1", ClipboardCaption(Button1), &TForm1::MenuItem1Click},
     {"MenuItem2", ClipboardCaption(Button3), &TForm1::MenuItem2Click},
-    {"MenuItem5", "Copy the clipboard's program as readable text", &TForm1::MenuItem5Click},
-    {"MenuItem4", "Show a program\u2026", &TForm1::MenuItem4Click},
-    {"MenuItem3", "Undo the last conversion", &TForm1::MenuItem3Click, &TForm1::CanUndo},
+    {"MenuItem5", "Copy the clipboard's program as &readable text", &TForm1::MenuItem5Click},
+    {"MenuItem4", "&Show a program\u2026", &TForm1::MenuItem4Click},
+    {.name = "MenuItem3",
+     .caption = "&Undo the last conversion",
+     .handler = &TForm1::MenuItem3Click,
+     .enabled = &TForm1::CanUndo,
+     .instead = &TForm1::UndoUnavailable,
+     .ctrlKey = 'Z'},
 }};
 
 bool TForm1::Enabled(const MenuItem& item) const {
     return item.enabled == nullptr || (this->*item.enabled)();
+}
+
+std::string TForm1::Caption(const MenuItem& item) const {
+    const char* instead = item.instead != nullptr ? (this->*item.instead)() : nullptr;
+    return instead != nullptr ? std::string(instead) : item.caption;
+}
+
+const TForm1::MenuItem* TForm1::ItemOfCtrlKey(char key) {
+    for (const MenuItem& item : PopupMenu1) {
+        if (item.ctrlKey != 0 && item.ctrlKey == key) {
+            return &item;
+        }
+    }
+    return nullptr;
 }
 
 const std::array<TForm1::Hint, 2> TForm1::Hints = {{
@@ -231,21 +382,50 @@ void TForm1::ConvertClipboard(Direction direction) {
 }
 
 bool TForm1::CanUndo() const {
-    return !std::holds_alternative<std::monostate>(undo_);
+    return std::holds_alternative<std::vector<ConversionUndo>>(undo_) ||
+           std::holds_alternative<std::u16string>(undo_);
+}
+
+const char* TForm1::UndoUnavailable() const {
+#ifdef _WIN32
+    constexpr const char* Unavailable =
+        "The last conversion cannot be undone: its drive has no Recycle Bin";
+#else
+    constexpr const char* Unavailable =
+        "The last conversion cannot be undone: its file system has no trash";
+#endif
+    return std::holds_alternative<NotUndoable>(undo_) ? Unavailable : nullptr;
 }
 
 // One step, the last: once undone, there is nothing more to undo. A file that has changed since
-// stays as it is, and so does what undoes its conversion.
+// stays as it is, and so does what undoes its conversion; the other files of its group are undone
+// all the same, with one beep.
 void TForm1::MenuItem3Click() {
-    if (auto* file = std::get_if<ConversionUndo>(&undo_)) {
-        Undo(*file);
-    } else if (const auto* clipboard = std::get_if<std::u16string>(&undo_)) {
-        desktop_.SetClipboardText(*clipboard);
-    } else {
+    if (auto* files = std::get_if<std::vector<ConversionUndo>>(&undo_)) {
+        FileFailures failures(files->size());
+        std::vector<ConversionUndo> left;
+        for (ConversionUndo& file : *files) {
+            if (!failures.Run(file.name, [&] { Undo(file); })) {
+                left.push_back(std::move(file));
+            }
+        }
+        const bool undone = left.size() < files->size();
+        if (left.empty()) {
+            undo_ = std::monostate();
+        } else {
+            *files = std::move(left);
+        }
+        if (undone) {
+            desktop_.Beep();
+        }
+        failures.Raise("undone");
         return;
     }
-    undo_ = std::monostate();
-    desktop_.Beep();
+    if (const auto* clipboard = std::get_if<std::u16string>(&undo_)) {
+        desktop_.SetClipboardText(*clipboard);
+        undo_ = std::monostate();
+        desktop_.Beep();
+    }
 }
 
 void TForm1::MenuItem4Click() {

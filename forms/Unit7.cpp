@@ -8,8 +8,9 @@ TForm7* Form7 = nullptr;
 
 namespace {
 
+// accessibleName: in words where the caption draws an arrow.
 ControlDesign PanelButton(std::string_view name, std::string_view caption, int left, int width,
-                          int tabOrder) {
+                          int tabOrder, std::string_view accessibleName = {}) {
     return {.kind = ControlKind::Button,
             .name = name,
             .caption = caption,
@@ -18,7 +19,8 @@ ControlDesign PanelButton(std::string_view name, std::string_view caption, int l
             .width = width,
             .height = 25,
             .tabOrder = tabOrder,
-            .parent = TForm7::Panel1};
+            .parent = TForm7::Panel1,
+            .accessibleName = accessibleName};
 }
 
 // The program in a font that has the symbols' readable forms: Segoe UI on Windows, and where it is
@@ -40,8 +42,8 @@ const FormDesign Form7Design = [] {
     // In the order of TForm7's refs.
     design.controls = {
         BottomPanel(width, height),
-        PanelButton("Button1", "CAT text -> FXI text", 8, 150, 0),
-        PanelButton("Button2", "FXI text -> CAT text", 166, 150, 1),
+        PanelButton("Button1", "CAT text -> FXI text", 8, 150, 0, "CAT text to FXI text"),
+        PanelButton("Button2", "FXI text -> CAT text", 166, 150, 1, "FXI text to CAT text"),
         PanelButton("Button3", "&Copy", 332, 75, 2),
         PanelButton("Button4", "C&lose", 415, 75, 3),
         {.kind = ControlKind::Memo,

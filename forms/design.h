@@ -55,6 +55,8 @@ struct ControlDesign {
     FontDesign font{};       // family empty: the window's font
     bool readOnly = false;   // a text box that can be scrolled, selected and copied, not changed
     bool scrollBars = false; // a text box with both scroll bars, its lines never wrapped
+    // What a screen reader calls the control; empty: its caption, without the "&".
+    std::string_view accessibleName{};
 };
 
 struct FormDesign {

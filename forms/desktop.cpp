@@ -32,8 +32,9 @@ std::string ApplicationTitle(std::string_view programFile) {
         folderEnd == std::string_view::npos ? programFile : programFile.substr(folderEnd + 1);
     name = name.substr(0, name.find('.'));
     std::string title(name);
-    for (std::size_t i = 1; i < title.size(); ++i) {
-        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        title[i] = char(i == 0 ? std::toupper(c) : std::tolower(c));
     }
     return title;
 }

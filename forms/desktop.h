@@ -30,8 +30,9 @@ inline constexpr std::string_view NoCaption = "&No";
 class Desktop {
   public:
     // Runs the file-open dialog, offering dialog.FileName and dialog.FilterIndex. True when the
-    // user confirmed an existing file, which is then in dialog.FileName, the filter chosen in
-    // dialog.FilterIndex; false, with both unchanged, when the user cancelled.
+    // user confirmed an existing file, or several where the dialog's options allow, which are then
+    // taken with dialog.Chosen, the filter chosen in dialog.FilterIndex; false, with all unchanged,
+    // when the user cancelled.
     virtual bool Execute(TOpenDialog& dialog) = 0;
 
     // The error box: the text, the application title as caption, the stop icon and one OK
@@ -77,5 +78,5 @@ int RunStartUp(Desktop& desktop, const std::function<int()>& startUp) noexcept;
 
 // The application title, the caption of the error box and the question box: the name of the
 // program file without its folder and without everything from its first point on, its first
-// character unchanged and the rest in lower case.
+// character in upper case and the rest in lower case ("varnel" and "VARNEL.EXE" are "Varnel").
 std::string ApplicationTitle(std::string_view programFile);

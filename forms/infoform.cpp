@@ -33,7 +33,8 @@ FormDesign InfoFormDesign(const InfoFormLayout& layout) {
          .align = Align::Client,
          .font = layout.fixedPitchText ? FixedPitchFont : FontDesign{},
          .readOnly = true,
-         .scrollBars = true},
+         .scrollBars = true,
+         .accessibleName = layout.caption},
     };
     return design;
 }

@@ -19,7 +19,8 @@ struct InfoFormLayout {
 };
 
 // The design of an information window: Panel1 along the bottom, 41 high, holding Button1 of
-// 75 x 25 at top 8; Memo1 in the rest, read-only with both scroll bars; Panel1 first in tab order.
+// 75 x 25 at top 8; Memo1 in the rest, read-only with both scroll bars and named for screen readers
+// by the window's caption; Panel1 first in tab order.
 FormDesign InfoFormDesign(const InfoFormLayout& layout);
 
 class TInfoForm : public TForm {

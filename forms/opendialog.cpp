@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -25,8 +26,14 @@ std::string_view TOpenDialog::Extension() const {
     return extension;
 }
 
+void TOpenDialog::Chosen(std::vector<std::string> files) {
+    Files = std::move(files);
+    FileName = Files.empty() ? std::string() : Files.front();
+}
+
 void TOpenDialog::Offer(const std::string& file) {
     FileName = file;
+    Files = {file};
     const auto folderEnd = file.find_last_of("/\\");
     const std::string_view name =
         std::string_view(file).substr(folderEnd == std::string::npos ? 0 : folderEnd + 1);

@@ -14,6 +14,7 @@ enum TOpenOption : unsigned {
     ofPathMustExist = 1U << 2,      // only names in an existing folder
     ofFileMustExist = 1U << 3,      // only existing files
     ofEnableSizing = 1U << 4,       // the dialog can be resized
+    ofAllowMultiSelect = 1U << 5,   // several files of one folder can be chosen at once
 };
 
 // One choice of the filter: its name as shown and the patterns it matches.
@@ -31,8 +32,10 @@ class TOpenDialog {
     const std::string_view DefaultExt;      // "*.txt": added to a typed name that has none
     const unsigned Options;                 // TOpenOption flags
 
-    // The full name of the file chosen last, and the filter chosen with it, from 1.
+    // The full name of the file chosen last, and the filter chosen with it, from 1. Where several
+    // were chosen at once, Files holds the full name of each, FileName the first.
     std::string FileName;
+    std::vector<std::string> Files;
     int FilterIndex = 1;
 
     // The default extension without its "*." or ".": "txt".
@@ -41,6 +44,8 @@ class TOpenDialog {
     // Offers file at the next use as if it had been chosen last, with the first filter that
     // shows it where the current one does not.
     void Offer(const std::string& file);
+    // Takes the files the user confirmed, the first offered at the next use as FileName.
+    void Chosen(std::vector<std::string> files);
 };
 
 // Whether a file name (without folder) matches a pattern of a filter: "*" and "*.*" match every

@@ -8,15 +8,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <algorithm>
+#include <string>
+#include <utility>
 
 FileDialog::FileDialog(const TOpenDialog& design, QWidget* owner) : QFileDialog(owner) {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptOpen);
-    // Every option of the design is how this dialog works anyway: one existing file in an
+    // Every other option of the design is how this dialog works anyway: existing files in an
     // existing folder, no read-only check box, any extension, resizable.
-    setFileMode(QFileDialog::ExistingFile);
+    setFileMode((design.Options & ofAllowMultiSelect) != 0 ? QFileDialog::ExistingFiles
+                                                           : QFileDialog::ExistingFile);
     setSizeGripEnabled((design.Options & ofEnableSizing) != 0);
+    FitColumns();
 
     // The names are shown as they are; the patterns are matched as users of the filter expect,
     // with *.* standing for every file.
@@ -72,6 +78,19 @@ void FileDialog::done(int result) {
     QFileDialog::done(result);
 }
 
+// The columns of the file list beside the name (size, type, date) are as wide as what they show,
+// and the name has the rest.
+void FileDialog::FitColumns() {
+    auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) {
+        return;
+    }
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 bool FileDialog::Execute(TOpenDialog& design) {
     if (!names_.isEmpty()) {
         const int index = std::clamp(design.FilterIndex, 1, int(names_.size())) - 1;
@@ -86,16 +105,16 @@ bool FileDialog::Execute(TOpenDialog& design) {
     if (exec() != QDialog::Accepted) {
         return false;
     }
-    const QStringList files = selectedFiles();
-    QString chosen;
-    if (!withExtension_.isEmpty()) {
-        chosen = withExtension_;
-    } else if (!files.isEmpty()) {
-        chosen = files.front();
-    } else {
+    const QStringList files =
+        withExtension_.isEmpty() ? selectedFiles() : QStringList{withExtension_};
+    if (files.isEmpty()) {
         return false;
     }
-    design.FileName = QFile::encodeName(chosen).toStdString();
+    std::vector<std::string> chosen;
+    for (const QString& file : files) {
+        chosen.push_back(QFile::encodeName(file).toStdString());
+    }
+    design.Chosen(std::move(chosen));
     design.FilterIndex = int(names_.indexOf(selectedNameFilter())) + 1;
     return true;
 }

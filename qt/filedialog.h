@@ -14,8 +14,8 @@ class FileDialog : public QFileDialog {
     // Made at the first use of the design and kept for the next ones.
     FileDialog(const TOpenDialog& design, QWidget* owner);
 
-    // Runs the dialog on the file and filter chosen last; true, with the design's FileName and
-    // FilterIndex set, when the user confirmed an existing file.
+    // Runs the dialog on the file and filter chosen last; true, with the design's files and
+    // FilterIndex set, when the user confirmed existing files.
     bool Execute(TOpenDialog& design);
 
   protected:
@@ -24,6 +24,7 @@ class FileDialog : public QFileDialog {
 
   private:
     void ApplyPatterns(int index);
+    void FitColumns();
 
     QStringList names_;
     std::vector<QStringList> patterns_;

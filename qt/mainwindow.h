@@ -1,14 +1,15 @@
-// The main window in Qt: the buttons of TForm1's design, connected to its handlers. A local file
-// dropped on a conversion button is converted in that button's direction. A right click anywhere
+// The main window in Qt: the buttons of TForm1's design, connected to its handlers. The local files
+// dropped on a conversion button are converted in that button's direction. A right click anywhere
 // on the window, the Menu key or Shift+F10 opens its context menu.
 #pragma once
+
+#include "Unit1.h"
 
 #include <QWidget>
 
 class QMenu;
 class QPushButton;
 class RenderedForm;
-class TForm1;
 
 class MainWindow : public QWidget {
   public:
@@ -33,6 +34,8 @@ class MainWindow : public QWidget {
 
   private:
     void ShowMenu(const QPoint& at);
+    // Runs the item's handler, where it can be chosen now.
+    void Choose(const TForm1::MenuItem& item);
 
     RenderedForm* controls_;
     bool drawn_ = false;

@@ -88,6 +88,9 @@ QWidget* RenderedForm::Make(const ControlDesign& control) {
     }
     }
     widget->setObjectName(DesignText(control.name));
+    if (!control.accessibleName.empty()) {
+        widget->setAccessibleName(DesignText(control.accessibleName));
+    }
     if (!control.font.family.empty()) {
         widget->setFont(DesignFont(control.font, pixelsPerInch_));
     }
@@ -103,9 +106,14 @@ void RenderedForm::Arrange() {
     }
 }
 
+// The focused control shows its focus ring whenever the window is shown, not only once a key has
+// moved the focus: showing a window takes it away.
 bool RenderedForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
         Arrange();
+    }
+    if (watched == window_ && event->type() == QEvent::Show) {
+        window_->setAttribute(Qt::WA_KeyboardFocusChange);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -187,8 +187,10 @@ std::optional<int> OfferCommandLineFile(const QStringList& arguments) {
         return EXIT_FAILURE;
     }
     if (!files.isEmpty()) {
-        Form1->OpenDialog1.Offer(
-            QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString());
+        const std::string given = QFile::encodeName(files.front()).toStdString();
+        const std::string full =
+            QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString();
+        Application->Run([&] { Form1->OfferGivenFile(given, full); });
     }
     return std::nullopt;
 }

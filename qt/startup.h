@@ -4,9 +4,10 @@
 #include <QStringList>
 #include <optional>
 
-// Offers the file named in the program's arguments in the file dialog, as if chosen last. Where
-// the arguments end the program instead, a wrong one or a help or version option, says so on the
-// terminal and returns the program's exit code.
+// Offers the file named in the program's arguments in the file dialog, as if chosen last; one
+// that does not exist is reported in the error box instead. Where the arguments end the program
+// instead, a wrong one or a help or version option, says so on the terminal and returns the
+// program's exit code.
 std::optional<int> OfferCommandLineFile(const QStringList& arguments);
 
 // The whole program: answer --help and --version on the terminal, or initialize, create the

@@ -13,6 +13,7 @@ packages=(
   wine wine64 nsis
   fonts-wine # Wine's own fonts, which the windows are drawn with under Wine
   librsvg2-bin icoutils # the program's icon, made from its drawing
+  netpbm # the installer's pictures, drawn from it as bitmaps
   xvfb xauth xdotool # windows under Wine need a display, keyboard runs send keys to them
 )
 bash scripts/deps.sh --packages "${packages[@]}"
@@ -24,32 +25,20 @@ export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all
 
 # Wine runs programs during the build (test discovery) as well as in the tests. Its server and
 # services start with the first of them (cmake/wine-run.sh) and take the display they find then:
-# a virtual one unless there is a display already.
-xvfb=
+# always a virtual one of the build's own, never the display of whoever runs the build.
+display=$PWD/$dir/build-display
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  tests/on-display.sh "$display" --stop
 }
 trap cleanup EXIT
 wineserver -k 2>/dev/null || true
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$n"
-fi
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVARNEL_WERROR=ON \
   >/dev/null
-cmake --build "$dir" -j "$jobs"
+tests/on-display.sh "$display" cmake --build "$dir" -j "$jobs"
 if [ "${1:-}" != --no-tests ]; then
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  tests/on-display.sh "$display" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 fi
 ls "$dir/dist"
 

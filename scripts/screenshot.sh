@@ -18,7 +18,7 @@ xvfb=$!
 app=
 wm=
 trap 'kill $app $wm $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
+export DISPLAY=$display VARNEL_DISPLAY=$display # the one Wine draws on (cmake/wine-run.sh)
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!

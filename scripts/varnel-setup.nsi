@@ -4,18 +4,23 @@
 ; shortcut, an "Open with" entry for text files, an entry under installed apps, the folder on the
 ; PATH if wanted (the default), and an uninstaller that removes exactly that again. One copy is
 ; installed at a time: an installation in another folder is uninstalled first.
-; Command line (besides NSIS's own /S and /D=FOLDER):
+; Command line (besides NSIS's own /S):
+;   /D=FOLDER               install into FOLDER, a full path; quoted or not
 ;   /AllUsers /CurrentUser  install for all users, or for the current user alone
-;   /NoPath                 leave the PATH as it is
+;   /Path /NoPath           add the folder to the PATH, or leave the PATH as it is
 ;   /AllowDowngrade         replace a newer version without asking
+; Without these, an update keeps what the copy it replaces was installed with.
+; One installer or uninstaller runs at a time; another one started meanwhile waits in its wizard,
+; or under /S fails with exit status 2.
 ; Neither the installer nor the uninstaller changes anything while one of the installed programs
 ; runs or a file is in use: it names them and asks for them to be closed (under /S: exit status 2,
 ; the message on the standard error).
 ; Built by the Windows build (cmake/windows-dist.cmake), which passes VERSION, VERSION_QUAD,
 ; VERSION_MAJOR, VERSION_MINOR, PUBLISHER, COPYRIGHT, LICENSE_NAME, DIST (the folder holding the
 ; programs), LICENSE (the licence file, CR LF), SETUP_PATH and SETUP_FILES (the helpers for the
-; PATH and for the installed files), OUTFILE, and WITH_WINDOWS and ICON when varnel.exe is among
-; the programs.
+; PATH and for the installed files), PICTURE_96, PICTURE_144 and PICTURE_192 (the welcome and
+; finish pages' picture for each scale), OUTFILE, and WITH_WINDOWS and ICON when varnel.exe is
+; among the programs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
@@ -29,6 +34,10 @@ ManifestDPIAwareness "PerMonitorV2,System"
 !include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
+; Held by the installer or the uninstaller that runs, for every user and session.
+!define TURN_MUTEX "Global\VarnelSetup"
+; Set by the installer for the uninstaller of the copy it replaces, which runs in its turn.
+!define TURN_VARIABLE "VARNEL_SETUP_TURN"
 !define OPEN_WITH_KEY "Software\Classes\Applications\varnel.exe"
 ; What the uninstaller removes; uninstall.exe goes last, once they have gone.
 !define INSTALLED_FILES "varnel.exe cat2fxi.exe fxi2cat.exe LICENSE.txt"
@@ -58,6 +67,11 @@ Var PathScope ; the PATH changed: system or user
 Var DirGiven ; 1 when /D gave the folder
 Var AllUsersLocation ; where Varnel is installed for all users, if it is
 Var UserLocation ; where it is installed for the current user, if it is
+Var AllUsersFolder ; where it installs for all users
+Var UserFolder ; where it installs for the current user
+Var UpdateText ; the welcome page's last words, on the copy it updates
+Var DirectoryText ; the folder page's words
+Var Turn ; the mutex that gives this installer or uninstaller its turn
 Var AllUsersButton
 Var UserButton
 
@@ -65,11 +79,31 @@ Var UserButton
   !define MUI_ICON "${ICON}"
   !define MUI_UNICON "${ICON}"
 !endif
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE_96}"
+!define MUI_CUSTOMFUNCTION_GUIINIT PictureForScale
+; Cancel is offered only before anything is written.
+!define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "Nothing has been installed or changed. Quit Varnel Setup?"
+!define MUI_UNABORTWARNING
+!define MUI_UNABORTWARNING_TEXT "Nothing has been removed: Varnel stays installed. Quit the uninstaller?"
+
+!define MUI_WELCOMEPAGE_TITLE "Welcome to Varnel ${VERSION}"
+!ifdef WITH_WINDOWS
+  !define MUI_WELCOMEPAGE_TEXT "Varnel converts the program text of Casio calculators between CAT text and FXI text, in place: in its window, or with the commands cat2fxi and fxi2cat.$\r$\n$\r$\n$UpdateText"
+!else
+  !define MUI_WELCOMEPAGE_TEXT "Varnel converts the program text of Casio calculators between CAT text and FXI text, in place, with the commands cat2fxi and fxi2cat.$\r$\n$\r$\n$UpdateText"
+!endif
 !insertmacro MUI_PAGE_WELCOME
+; The licence asks for nothing to be agreed to.
+!define MUI_PAGE_HEADER_TEXT "License"
+!define MUI_PAGE_HEADER_SUBTEXT "Varnel is free software under the ${LICENSE_NAME} License."
+!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the license."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "The license says what you may do with Varnel; it asks for no agreement. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom UsersPage UsersPageLeave
-!define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !ifdef WITH_WINDOWS
@@ -112,11 +146,43 @@ Function ${un}FilesFree
       StrCpy $R0 "Varnel's files in $R1 could not be checked."
       Call ${un}Fail
     ${EndIf}
-    StrCpy $R0 "Varnel's files in $R1 are in use: one of its programs runs from there, or another program has them open.$\r$\n$1Close those programs and try again."
+    StrCpy $R0 "Varnel's files in $R1 are in use: one of its programs runs from there, or another program has them open.$\r$\n$1Close those programs and try again. Nothing was changed."
     ${If} ${Silent}
       Call ${un}Fail
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$R0" IDRETRY retry
+    SetErrorLevel 2
+    Quit
+    retry:
+  ${Loop}
+FunctionEnd
+
+; Waits for its turn, for two installers at once would each install a copy and put it on PATH:
+; the user retries once the other one has ended, or cancels; a silent run fails at once. The turn
+; lasts until the process ends.
+Function ${un}TakeTurn
+  ReadEnvStr $0 ${TURN_VARIABLE}
+  ${If} $0 == 1
+    Return
+  ${EndIf}
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${TURN_MUTEX}") p .s'
+  Pop $Turn
+  ${If} $Turn == 0
+    StrCpy $R0 "Varnel Setup could not tell whether another installer of Varnel runs: nothing was changed."
+    Call ${un}Fail
+  ${EndIf}
+  ${Do}
+    ; 0 when taken, 0x80 when the one that held it ended without letting go.
+    System::Call 'kernel32::WaitForSingleObject(p $Turn, i 0) i .r0'
+    ${If} $0 == 0
+    ${OrIf} $0 == 128
+      Return
+    ${EndIf}
+    StrCpy $R0 "Another installer or uninstaller of Varnel is running. Let it finish first: nothing was changed."
+    ${If} ${Silent}
+      Call ${un}Fail
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Another installer or uninstaller of Varnel is running.$\r$\nRetry once it has finished, or Cancel: nothing has been changed." IDRETRY retry
     SetErrorLevel 2
     Quit
     retry:
@@ -152,36 +218,56 @@ FunctionEnd
 !insertmacro SHARED_FUNCTIONS ""
 !insertmacro SHARED_FUNCTIONS "un."
 
-; Sets the mode for $AllUsers, and the folder, unless /D gave it: where Varnel is installed in
-; that mode, or the mode's own place.
+; Sets the mode for $AllUsers, and the folder, unless /D gave it: the mode's.
 Function UseMode
   Call UseScope
   ${If} $DirGiven == 1
     Return
   ${ElseIf} $AllUsers == 1
-    StrCpy $INSTDIR "$PROGRAMFILES64\Varnel"
-    ${If} $AllUsersLocation != ""
-      StrCpy $INSTDIR $AllUsersLocation
-    ${EndIf}
+    StrCpy $INSTDIR $AllUsersFolder
   ${Else}
-    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Varnel"
-    ${If} $UserLocation != ""
-      StrCpy $INSTDIR $UserLocation
-    ${EndIf}
+    StrCpy $INSTDIR $UserFolder
   ${EndIf}
 FunctionEnd
 
+; The welcome and finish pages load their picture from this file: the one drawn for the scale of
+; the display, which the pages would otherwise stretch.
+Function PictureForScale
+  System::Call 'user32::GetDpiForWindow(p $HWNDPARENT) i .r0'
+  ${If} $0 == "error"
+    System::Call 'user32::GetDC(p 0) p .r1'
+    System::Call 'gdi32::GetDeviceCaps(p r1, i 88) i .r0' ; LOGPIXELSX
+    System::Call 'user32::ReleaseDC(p 0, p r1)'
+  ${EndIf}
+  ${If} $0 > 144
+    File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${PICTURE_192}"
+  ${ElseIf} $0 > 96
+    File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${PICTURE_144}"
+  ${EndIf}
+FunctionEnd
+
+; Each choice with the folder it installs into and what it needs.
 Function UsersPage
   !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Varnel."
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateRadioButton} 0 10u 100% 12u "For &anyone who uses this computer"
+  StrCpy $1 $AllUsersFolder
+  StrCpy $2 $UserFolder
+  ${If} $DirGiven == 1
+    StrCpy $1 $INSTDIR
+    StrCpy $2 $INSTDIR
+  ${EndIf}
+  ${NSD_CreateRadioButton} 0 0 100% 12u "For &anyone who uses this computer"
   Pop $AllUsersButton
-  ${NSD_CreateRadioButton} 0 28u 100% 12u "Only for &me"
+  ${NSD_CreateLabel} 12u 13u -12u 20u "Installs into $1, for every user of this computer. Needs administrator rights."
+  Pop $0
+  ${NSD_CreateRadioButton} 0 40u 100% 12u "Only for &me"
   Pop $UserButton
+  ${NSD_CreateLabel} 12u 53u -12u 20u "Installs into $2, for your user account alone. Needs no administrator rights."
+  Pop $0
   ${If} $IsAdmin != 1
     EnableWindow $AllUsersButton 0
-    ${NSD_CreateLabel} 12u 46u 100% 24u "Installing for all users needs administrator rights."
+    ${NSD_CreateLabel} 0 84u 100% 20u "You are not an administrator: to install Varnel for all users, run Setup as an administrator."
     Pop $0
   ${EndIf}
   ${If} $AllUsers == 1
@@ -213,7 +299,9 @@ Function RemoveOtherInstallation
   Call FilesFree
   ${If} ${FileExists} "$R1\uninstall.exe"
     ; Run in its folder, the uninstaller waits and tells how it went, and leaves itself behind.
+    System::Call 'kernel32::SetEnvironmentVariableW(w "${TURN_VARIABLE}", w "1")'
     ExecWait '"$R1\uninstall.exe" /S _?=$R1' $0
+    System::Call 'kernel32::SetEnvironmentVariableW(w "${TURN_VARIABLE}", p 0)'
     ${If} $0 != 0
       StrCpy $R0 "Varnel is installed in $R1 as well, and could not be uninstalled from there (exit status $0). Uninstall it, then install again."
       Call Fail
@@ -243,14 +331,30 @@ Function RemoveOtherInstallation
   ${EndIf}
 FunctionEnd
 
-Section "Varnel" SectionPrograms
-  SectionIn RO
-  Call Helpers
-  ; Every folder first, so that nothing changes unless everything can.
+; Waits until no file of Varnel is in use in the folder to install into and in the folder of any
+; copy that is installed.
+Function InstalledFilesFree
   StrCpy $R1 $INSTDIR
   StrCpy $R2 check
   StrCpy $R4 "${INSTALLED_FILES} uninstall.exe"
   Call FilesFree
+  StrCpy $R4 "${INSTALLED_FILES}"
+  ${ForEach} $R3 0 1 + 1
+    StrCpy $R1 $UserLocation
+    ${If} $R3 == 1
+      StrCpy $R1 $AllUsersLocation
+    ${EndIf}
+    ${If} $R1 != ""
+    ${AndIf} $R1 != $INSTDIR
+      Call FilesFree
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+Section "Varnel" SectionPrograms
+  SectionIn RO
+  ; Every folder first, so that nothing changes unless everything can.
+  Call InstalledFilesFree
   StrCpy $R1 $AllUsersLocation
   StrCpy $R3 1
   Call RemoveOtherInstallation
@@ -294,14 +398,17 @@ Section "Varnel" SectionPrograms
 !ifdef WITH_WINDOWS
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel.exe"
 !endif
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddToPath" 0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; The uninstaller takes out only an entry that this section put in.
-Section "Add the commands to the PATH" SectionPath
+; The uninstaller takes out only an entry that this section put in. AddToPath keeps the choice
+; for the next update.
+Section "Add to the PATH" SectionPath
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddToPath" 1
   nsExec::Exec '"$PLUGINSDIR\setup_path.exe" add $PathScope "$INSTDIR"'
   Pop $0
   ${If} $0 == 0
@@ -311,15 +418,112 @@ Section "Add the commands to the PATH" SectionPath
   ${EndIf}
 SectionEnd
 
+; The copy installed for these users (HKLM or HKCU), if there is one: its folder in $R5 ("" for
+; none), its version in $R6, and in $R7 1 when its folder is on PATH by its choice, else 0. A copy
+; that did not record that choice made it exactly when it added its folder.
+!macro INSTALLED_COPY ROOT
+  ReadRegStr $R5 ${ROOT} "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $R6 ${ROOT} "${UNINSTALL_KEY}" "DisplayVersion"
+  ClearErrors
+  ReadRegDWORD $R7 ${ROOT} "${UNINSTALL_KEY}" "AddToPath"
+  ${If} ${Errors}
+    ReadRegDWORD $R7 ${ROOT} "${UNINSTALL_KEY}" "AddedToPath"
+    IntOp $R7 $R7 & 1
+  ${EndIf}
+!macroend
+
+; Refuses a folder ($1) that is no full path (X:\FOLDER or \\SERVER\SHARE\...), or one
+; with a character that a folder's name cannot have, with the message $R0.
+Function CheckFolder
+  System::Call 'kernel32::GetFullPathNameW(w r1, i ${NSIS_MAX_STRLEN}, w .r2, p 0)'
+  StrLen $3 $1
+  ${If} $2 != $1
+  ${OrIf} $3 < 4
+    Call Fail
+  ${EndIf}
+  ${ForEach} $2 0 $3 + 1
+    StrCpy $4 $1 1 $2
+    ${If} $4 == ":"
+    ${AndIf} $2 != 1
+      Call Fail
+    ${EndIf}
+    ${If} $4 == "*"
+    ${OrIf} $4 == "?"
+    ${OrIf} $4 == "<"
+    ${OrIf} $4 == ">"
+    ${OrIf} $4 == "|"
+    ${OrIf} $4 == '"'
+      Call Fail
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+; The folder that /D= gives, in $INSTDIR, with $DirGiven 1. NSIS itself takes it only unquoted
+; and a full path, and otherwise leaves it out, which would install into another folder: here the
+; switch or the folder may be quoted, and a folder that cannot be is refused.
+Function FolderGiven
+  StrCpy $DirGiven 0
+  System::Call 'kernel32::GetCommandLineW() w .r0'
+  ${WordFind} $0 " /D=" "E-1}" $1
+  ${If} ${Errors}
+    ; "/D=FOLDER"
+    ${WordFind} $0 ' "/D=' "E-1}" $1
+    ${If} ${Errors}
+      Return
+    ${EndIf}
+    StrCpy $1 '"$1'
+  ${EndIf}
+  ; /D="FOLDER": up to the closing quote; /D=FOLDER: the rest of the command line.
+  StrCpy $2 $1 1
+  ${If} $2 == '"'
+    StrCpy $1 $1 "" 1
+    ${WordFind} $1 '"' "E+1{" $1
+    ${If} ${Errors}
+      StrCpy $R0 "The folder given with /D= has no closing quote. Nothing was changed."
+      Call Fail
+    ${EndIf}
+  ${EndIf}
+  StrCpy $R0 "The folder given with /D= is not a full path to a folder: $1. Give one such as /D=C:\Tools\Varnel. Nothing was changed."
+  ${Do}
+    StrCpy $2 $1 1 -1
+    ${If} $2 != " "
+    ${AndIf} $2 != "\"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $1 $1 -1
+  ${Loop}
+  Call CheckFolder
+  StrCpy $INSTDIR $1
+  StrCpy $DirGiven 1
+FunctionEnd
+
+!ifdef WITH_WINDOWS
+  !define PROGRAMS_TEXT "The window varnel.exe and the commands cat2fxi and fxi2cat, with a Start Menu shortcut, Varnel under Open with for text files, and an uninstaller."
+!else
+  !define PROGRAMS_TEXT "The commands cat2fxi and fxi2cat, with an uninstaller."
+!endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionPrograms} "${PROGRAMS_TEXT}"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "Adds Varnel's folder to the PATH, so that cat2fxi and fxi2cat run in any new Command Prompt."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 Function .onInit
   SetRegView 64
+  Call TakeTurn
   Call CheckAdmin
-  StrCpy $DirGiven 0
-  ${If} $INSTDIR != ""
-    StrCpy $DirGiven 1
-  ${EndIf}
+  Call FolderGiven
   ReadRegStr $AllUsersLocation HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $UserLocation HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ; Each mode installs where Varnel is installed in it, or into its own place.
+  StrCpy $AllUsersFolder "$PROGRAMFILES64\Varnel"
+  ${If} $AllUsersLocation != ""
+    StrCpy $AllUsersFolder $AllUsersLocation
+  ${EndIf}
+  SetShellVarContext current
+  StrCpy $UserFolder "$LOCALAPPDATA\Programs\Varnel"
+  ${If} $UserLocation != ""
+    StrCpy $UserFolder $UserLocation
+  ${EndIf}
 
   ; For whom: as told, else as installed before, else all users for an administrator.
   ${GetParameters} $R1
@@ -346,9 +550,41 @@ Function .onInit
   ${EndIf}
   Call UseMode
 
+  ; The copy this one replaces: the one for these users, else the other one.
+  ${If} $AllUsers == 1
+    !insertmacro INSTALLED_COPY HKLM
+    ${If} $R5 == ""
+      !insertmacro INSTALLED_COPY HKCU
+    ${EndIf}
+  ${Else}
+    !insertmacro INSTALLED_COPY HKCU
+    ${If} $R5 == ""
+      !insertmacro INSTALLED_COPY HKLM
+    ${EndIf}
+  ${EndIf}
+  StrCpy $UpdateText "Click Next to continue."
+  StrCpy $DirectoryText "Setup will install Varnel in the following folder. To install it in another folder, click Browse and choose one. Click Install to start the installation."
+  ${If} $R5 != ""
+    StrCpy $UpdateText "Varnel $R6 is installed in $R5: Setup will update it, keeping the choices it was installed with.$\r$\n$\r$\nClick Next to continue."
+    StrCpy $DirectoryText "Varnel $R6 is installed in $R5. Installed into the same folder, it is updated; into another one, the copy there is removed. Click Install to start."
+  ${EndIf}
+
+  ; PATH as that copy has it, unless a switch says otherwise.
+  StrCpy $0 1
+  ${If} $R5 != ""
+    StrCpy $0 $R7
+  ${EndIf}
   ClearErrors
-  ${GetOptions} $R1 "/NoPath" $0
+  ${GetOptions} $R1 "/Path" $1
   ${IfNot} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R1 "/NoPath" $1
+  ${IfNot} ${Errors}
+    StrCpy $0 0
+  ${EndIf}
+  ${If} $0 == 0
     !insertmacro UnselectSection ${SectionPath}
   ${EndIf}
 
@@ -368,7 +604,7 @@ Function .onInit
         ${VersionCompare} $5 "${VERSION}" $6
         ${If} $6 == 1
           ${IfNot} ${Silent}
-            MessageBox MB_YESNO|MB_ICONEXCLAMATION "Varnel $5, a newer version, is installed. Replace it with Varnel ${VERSION}?" IDYES downgrade
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Varnel $5, a newer version, is installed. Replace it with the older Varnel ${VERSION}?$\r$\n$\r$\nNo leaves it as it is: nothing is changed." IDYES downgrade
             SetErrorLevel 2
             Quit
           ${EndIf}
@@ -379,10 +615,15 @@ Function .onInit
       ${EndIf}
     ${Next}
   ${EndIf}
+
+  ; Before any page: nothing is written while a program of Varnel runs.
+  Call Helpers
+  Call InstalledFilesFree
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  Call un.TakeTurn
   Call un.CheckAdmin
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   StrCpy $AllUsers 1
@@ -393,10 +634,16 @@ Function un.onInit
     Call un.Fail
   ${EndIf}
   Call un.UseScope
+
+  ; Before any page: nothing is removed while a program of Varnel runs.
+  Call un.Helpers
+  StrCpy $R1 $INSTDIR
+  StrCpy $R2 check
+  StrCpy $R4 "${INSTALLED_FILES}"
+  Call un.FilesFree
 FunctionEnd
 
 Section "Uninstall"
-  Call un.Helpers
   ; All of the files or none: what stays keeps its shortcut, entries and uninstaller, for another
   ; run.
   StrCpy $R1 $INSTDIR

@@ -3,12 +3,13 @@
 #   -DWINE_RUN=wine-run.sh -DPREFIX=<Wine prefix> -DSETUP=<varnel-setup.exe> -DVERSION=<version>
 #   -DINSTALLED=<files in the installation folder> -DSHORTCUT=ON|OFF -DSTRINGS=<strings>
 #   -DOBJDUMP=<objdump> -DZIP=<varnel-portable.zip> -DHOME_FOLDER=<scratch folder>
-#   -DCASE=everything|place|move|user|downgrade
+#   -DCASE=everything|place|move|user|downgrade|together|folder
 # everything: a first installation where Wine puts it, each of its parts, and the uninstallation;
 # place: installed into another folder, where that folder was on PATH already, installed again
 # without a folder, and uninstalled; move: installed, then installed into another folder, which
-# takes the first copy's place; user: installed for the current user, without and with PATH, then
-# for all users; downgrade: over a newer version. PREFIX is made afresh.
+# takes the first copy's place; user: installed for the current user without PATH, updated, then
+# with PATH, then for all users; downgrade: over a newer version; together: two installers
+# started at once; folder: /D= quoted, and a folder that is no full path. PREFIX is made afresh.
 cmake_minimum_required(VERSION 3.25)
 set(drive "${PREFIX}/drive_c")
 set(uninstall_key "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnel")
@@ -35,6 +36,17 @@ function(run_status)
                   OUTPUT_QUIET ERROR_VARIABLE err)
   set(status "${result}" PARENT_SCOPE)
   set(error "${err}" PARENT_SCOPE)
+endfunction()
+
+# Runs the installer with these arguments as typed in the Command Prompt, which hands them over as
+# they are: a batch file does too. Its exit status in status, its standard error in error.
+function(run_typed arguments)
+  string(REPLACE "/" "\\" windows_setup "Z:${SETUP}")
+  file(WRITE "${drive}/install.cmd" "@\"${windows_setup}\" ${arguments}\r\n@exit %errorlevel%\r\n")
+  run_status(cmd /c "C:\\install.cmd")
+  file(REMOVE "${drive}/install.cmd")
+  set(status "${status}" PARENT_SCOPE)
+  set(error "${error}" PARENT_SCOPE)
 endfunction()
 
 # The values of a registry key, as reg lists them, in the variable named key_variable; each run of
@@ -344,8 +356,13 @@ elseif(CASE STREQUAL user)
     key_gone("${open_with_key}")
   endif()
 
-  # Installed again, for the same user by what is installed, with the user's PATH.
+  # Updated, for the same user without PATH as before; then with the user's PATH as told.
   run("${SETUP}" /S)
+  installed("${folder}")
+  key_gone("${uninstall_key}")
+  registry(user_path "${user_environment_key}" Path)
+  expect("the user's PATH updated after /NoPath" "${user_path}" "${user_path_before}")
+  run("${SETUP}" /S /Path)
   installed("${folder}")
   key_gone("${uninstall_key}")
   path_names_once("${user_environment_key}" Path "${location}")
@@ -392,6 +409,64 @@ elseif(CASE STREQUAL downgrade)
   registry(version "${uninstall_key}" DisplayVersion)
   expect("DisplayVersion allowed" "${version}" "${VERSION}")
   uninstall("${drive}/Program Files/Varnel")
+  key_gone("${uninstall_key}")
+elseif(CASE STREQUAL together)
+  # One runs, the other says so and changes nothing: one copy, and PATH names it alone. Started
+  # by the shell at once, each with its standard error in a file of its own; their exit statuses
+  # on the standard output.
+  set(scratch "${HOME_FOLDER}-together")
+  file(REMOVE_RECURSE "${scratch}")
+  file(MAKE_DIRECTORY "${scratch}")
+  set(both [=[
+"$1" "$2" "$3" /S '/D=C:\Tools\Par1' >/dev/null 2>"$4/Par1" & one=$!
+"$1" "$2" "$3" /S '/D=C:\Tools\Par2' >/dev/null 2>"$4/Par2" & two=$!
+wait $one; echo $?
+wait $two; echo $?
+]=])
+  execute_process(COMMAND sh -c "${both}" sh "${WINE_RUN}" "${PREFIX}" "${SETUP}" "${scratch}"
+                  OUTPUT_VARIABLE statuses)
+  file(READ "${scratch}/Par1" error)
+  file(READ "${scratch}/Par2" error_two)
+  string(APPEND error "${error_two}")
+  file(REMOVE_RECURSE "${scratch}")
+  string(REGEX REPLACE "[\r\n]+" ";" statuses "${statuses}")
+  list(REMOVE_ITEM statuses "")
+  list(SORT statuses)
+  if(NOT statuses STREQUAL "0;2" OR
+     NOT error MATCHES "(^|\n)Another installer or uninstaller of Varnel is running")
+    message(FATAL_ERROR "two installers at once ended with ${statuses}, and said: ${error}")
+  endif()
+  registry(location "${uninstall_key}" InstallLocation)
+  string(REGEX REPLACE "^C:\\\\Tools\\\\" "" installed_name "${location}")
+  file(GLOB copies RELATIVE "${drive}/Tools" "${drive}/Tools/*")
+  expect("the copies installed" "${copies}" "${installed_name}")
+  installed("${drive}/Tools/${installed_name}")
+  path_names_once("${environment_key}" PATH "${location}")
+  uninstall("${drive}/Tools/${installed_name}")
+  registry(path "${environment_key}" PATH)
+  expect("PATH after uninstalling" "${path}" "${path_before}")
+elseif(CASE STREQUAL folder)
+  # Quoted around the switch, as a list of arguments passes a folder with a space.
+  run("${SETUP}" /S "/D=C:\\Q A")
+  installed("${drive}/Q A")
+  registry(location "${uninstall_key}" InstallLocation)
+  expect("InstallLocation with \"/D=C:\\Q A\"" "${location}" "C:\\Q A")
+  # Quoted around the folder, as typed in the Command Prompt.
+  run_typed("/S /D=\"C:\\Q B\"")
+  expect("the exit status with /D=\"C:\\Q B\"" "${status}" 0)
+  installed("${drive}/Q B")
+  # A folder that is no full path.
+  run_typed("/S /D=Varnel")
+  expect("the exit status with /D=Varnel" "${status}" 2)
+  if(NOT error MATCHES "(^|\n)The folder given with /D= is not a full path to a folder: Varnel\\.")
+    message(FATAL_ERROR "with /D=Varnel, the installer said: ${error}")
+  endif()
+  registry(location "${uninstall_key}" InstallLocation)
+  expect("InstallLocation with /D=\"C:\\Q B\"" "${location}" "C:\\Q B")
+  if(EXISTS "${drive}/Q A" OR EXISTS "${drive}/Program Files/Varnel")
+    message(FATAL_ERROR "a second copy is left")
+  endif()
+  uninstall("${drive}/Q B")
   key_gone("${uninstall_key}")
 else()
   message(FATAL_ERROR "CASE: ${CASE}")

@@ -9,12 +9,21 @@
 //   test_child die-written-back FILE
 //                               the same, once the converted text is written back into FILE (a
 //                               file with more than one name), before that is checked.
+//   test_child texts CAPTION    writes the texts of the shown windows whose caption begins with
+//                               CAPTION, as a user reads them: each shown control's text, one a
+//                               line, in UTF-8, and for a tree, each item's "state N" (the number
+//                               of the picture beside it: a check box ticked or not); the exit
+//                               status is 1 when no such window is shown.
 #include "convert.h"
 #include "errors.h"
 #include "utf16.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 #include <windows.h>
+
+#include <commctrl.h> // after windows.h, which it needs
 
 namespace {
 
@@ -47,6 +56,65 @@ int HoldOpen(DWORD access, const wchar_t* name) {
     return 0;
 }
 
+// A window's text, read from any process: WM_GETTEXT reaches controls such as rich edits, whose
+// text is their own.
+std::wstring TextOf(HWND window) {
+    std::vector<wchar_t> text(std::size_t(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1);
+    const LRESULT n = ::SendMessageW(window, WM_GETTEXT, text.size(), LPARAM(text.data()));
+    return std::wstring(text.data(), std::size_t(n));
+}
+
+struct Reading {
+    std::wstring caption;
+    std::string texts;
+    bool found = false;
+};
+
+// The state pictures of a tree's items, in their order: messages that pass no memory, which
+// reach a tree in another process.
+std::string TreeStates(HWND tree) {
+    std::string states;
+    auto item = LPARAM(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (; item != 0; item = LPARAM(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))) {
+        const auto state =
+            ::SendMessageW(tree, TVM_GETITEMSTATE, WPARAM(item), TVIS_STATEIMAGEMASK);
+        states += "state " + std::to_string(state >> 12) + "\n";
+    }
+    return states;
+}
+
+BOOL CALLBACK ReadControl(HWND control, LPARAM reading) {
+    if (::IsWindowVisible(control)) {
+        auto& read = *reinterpret_cast<Reading*>(reading);
+        read.texts += Narrow(TextOf(control)) + "\n";
+        wchar_t name[32] = {};
+        ::GetClassNameW(control, name, 32);
+        if (std::wstring_view(name) == WC_TREEVIEWW) {
+            read.texts += TreeStates(control);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ReadWindow(HWND window, LPARAM reading) {
+    auto& read = *reinterpret_cast<Reading*>(reading);
+    if (::IsWindowVisible(window) && TextOf(window).starts_with(read.caption)) {
+        read.found = true;
+        ::EnumChildWindows(window, ReadControl, reading);
+    }
+    return TRUE;
+}
+
+int PrintTexts(const wchar_t* caption) {
+    Reading reading;
+    reading.caption = caption;
+    ::EnumWindows(ReadWindow, LPARAM(&reading));
+    DWORD n = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), reading.texts.data(),
+                DWORD(reading.texts.size()), &n, nullptr);
+    return reading.found ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -56,6 +124,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argv[1];
     if (mode == L"read" || mode == L"write") {
         return HoldOpen(mode == L"write" ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, argv[2]);
+    }
+    if (mode == L"texts") {
+        return PrintTexts(argv[2]);
     }
     if (mode == L"convert") {
         try {

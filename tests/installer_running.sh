@@ -1,26 +1,20 @@
 #!/bin/sh
 # The installer's wizard under Wine, gone through with the keyboard: its first pages, its licence,
-# and a finish page that runs Varnel. Then, while Varnel runs from the installation, and again
+# and a finish page that runs Varnel, where an uninstaller run meanwhile fails with exit status 2
+# as it is not its turn. Then, while Varnel runs from the installation, and again
 # while a command does, the installer and the uninstaller, run silently, fail with exit status 2,
-# name the program on the standard error and change nothing. Then, with a file of the
+# name the program on the standard error and change nothing; the wizard names it at its start,
+# before any page, and Cancel changes nothing either. Then, with a file of the
 # installation held open by another program, the uninstaller fails with status 2 and keeps every
 # file, its entry and itself; once the file is let go, it removes everything.
 #   installer_running.sh VERSION SETUP_EXE TEST_CHILD_EXE WINE_RUN PREFIX
 # on an X display; WINE_RUN PREFIX runs a Windows program in the Wine prefix PREFIX, which is made
 # afresh, and whose Wine is ended at the end.
 set -eu
-version=$1
-setup=$2
-test_child=$3
-wine_run=$4
-prefix=$5
-wine_prefix=$prefix
 name="installer with Varnel running"
-. "$(dirname "$0")/wine_desktop.sh"
+. "$(dirname "$0")/installer_desktop.sh"
 # Installed where the uninstaller's _?= (unquoted, as the uninstaller wants it) needs no quotes.
 folder="$prefix/drive_c/Varnel"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
-run() { "$wine_run" "$prefix" "$@"; }
 # The exit status of a Windows program; what it wrote on the standard error in $work/err.
 status() {
   set +e
@@ -50,12 +44,24 @@ refused_while() { # program
   [ "$code" = 2 ] || fail "the uninstaller ended with status $code while $1 ran"
   grep -q "^$1" "$work/err" || fail "the uninstaller did not name $1: $(cat "$work/err")"
   installed "uninstalling while $1 ran"
+  run "$setup" >/dev/null 2>&1 7>&- &
+  wizard=$!
+  shows "Varnel $version Setup" "$1"
+  grep -q "are in use" "$work/texts" || fail "the wizard's box says: $(cat "$work/texts")"
+  grep -q "Welcome" "$work/texts" && fail "the wizard showed its pages while $1 ran"
+  keys "Varnel $version Setup" Escape
+  for _ in $(seq 600); do
+    kill -0 "$wizard" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$wizard" 2>/dev/null && fail "the wizard did not end while $1 ran"
+  installed "the wizard while $1 ran"
 }
 
 WINEPREFIX=$prefix wineserver -k 2>/dev/null && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
 rm -rf "$prefix"
 
-# Welcome, licence (I Agree), users, components, folder (Install); then the finish page, where
+# Welcome, licence, users, components, folder (Install); then the finish page, where
 # "Run Varnel" is ticked.
 run "$setup" '/D=C:\Varnel' >/dev/null 2>&1 7>&- &
 app=$!
@@ -68,6 +74,11 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 sleep 1
+# Until the installer has ended, the uninstaller waits for its turn.
+code=$(uninstall)
+[ "$code" = 2 ] || fail "the uninstaller ended with status $code while the installer ran"
+grep -q "^Another installer or uninstaller of Varnel is running" "$work/err" ||
+  fail "the uninstaller said: $(cat "$work/err")"
 keys "Varnel $version Setup ?" Return
 ended "the installer"
 app=

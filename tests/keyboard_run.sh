@@ -1,7 +1,7 @@
 #!/bin/sh
 # varnel.exe under Wine driven by the keyboard alone, as a user would drive it: it converts the
 # file named on its command line, shows a help window and closes it with its Alt key, reports a
-# file that another program holds open in an error box captioned "varnel", shows the modal help
+# file that another program holds open in an error box captioned "Varnel", shows the modal help
 # window and closes it with Escape, and ends with Alt+F4.
 #   keyboard_run.sh VARNEL_EXE TEST_CHILD_EXE RUN...
 # on an X display; RUN runs a Windows program (wine-run.sh PREFIX).
@@ -54,8 +54,8 @@ keys "Varnel v2" Tab space
 keys Open Home shift+End
 xdotool type --delay 20 "$(windows_name "$held")"
 keys Open Return
-keys varnel Return
-gone varnel
+keys Varnel Return
+gone Varnel
 holds "$held" "50 65 13 10"
 release
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs a command on the build's own virtual X server, which Wine's windows need:
+# Runs a command on the build's own virtual X server, which Wine's windows need, never on the
+# display of whoever runs it:
 #   on-display.sh STATE COMMAND [ARG]...
 # The first run starts the server, detached from the caller's pipes, and the runs after it share
 # it; STATE.display holds its display number and STATE.server its process id. Stop it with:
@@ -26,6 +27,8 @@ if ! kill -0 "$(cat "$state.server" 2>/dev/null)" 2>/dev/null; then
   done
 fi
 exec 9>&-
-DISPLAY=:$(cat "$state.display")
-export DISPLAY
+# cmake/wine-run.sh hands Wine this display alone.
+VARNEL_DISPLAY=:$(cat "$state.display")
+DISPLAY=$VARNEL_DISPLAY
+export DISPLAY VARNEL_DISPLAY
 exec "$@"

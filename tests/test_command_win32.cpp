@@ -140,6 +140,13 @@ TEST(Commands, OptionsAndUsageErrors) {
     EXPECT_EQ(text.rfind("Usage: cat2fxi [OPTION]... [FILE]...\n", 0), 0u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 0);
 
+    // What holds on Windows: the code page of the system, not of the console, and wildcards.
+    EXPECT_EQ(text.find("locale"), std::string::npos);
+    EXPECT_NE(text.find("The default code page is the system's ANSI code page, whatever the "
+                        "console's\n(chcp) is"),
+              std::string::npos);
+    EXPECT_NE(text.find("A FILE with * or ?\nstands for the files it matches"), std::string::npos);
+
     const Output version = RunProgram(fxi2cat, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(std::string(version.out.begin(), version.out.end()).rfind("fxi2cat (Varnel) ", 0),

@@ -13,6 +13,7 @@
 #include "sources.h"
 #include "trash.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,11 +27,11 @@
 
 namespace {
 
-TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
+TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPointCapitalized) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/varnel", "varnel"}, {"/opt/VARNEL.EXE", "Varnel"},
+        {"/usr/bin/varnel", "Varnel"}, {"/opt/VARNEL.EXE", "Varnel"},
         {"/x/My.Prog.exe", "My"},      {"C:\\Program Files\\Varnel\\VARNEL.EXE", "Varnel"},
-        {"vArNeL", "varnel"},
+        {"vArNeL", "Varnel"},          {"window_tests", "Window_tests"},
     };
     for (const auto& [file, title] : cases) {
         EXPECT_EQ(ApplicationTitle(file), title);
@@ -42,10 +43,10 @@ TEST(Start, TitleIsTheProgramFileNameUpToItsFirstPoint) {
 template <typename Base = Desktop> class Recording : public Base {
   public:
     bool Execute(TOpenDialog& dialog) override {
-        if (choose.empty()) {
+        if (choose.empty() && chooseAll.empty()) {
             return false;
         }
-        dialog.FileName = choose;
+        dialog.Chosen(chooseAll.empty() ? std::vector<std::string>{choose} : chooseAll);
         return true;
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
@@ -76,6 +77,7 @@ template <typename Base = Desktop> class Recording : public Base {
     std::u16string clipboard;
     int clipboardWrites = 0;
     std::string choose;
+    std::vector<std::string> chooseAll; // several files at once, in place of choose
     bool answer = false;
     std::vector<std::string> errors, questions;
     int beeps = 0;
@@ -443,7 +445,7 @@ TEST_F(Designs, CharactersAreConvertedInTheFilesEncodingOrReported) {
             desktop.answer = yes;
             desktop.questions.clear();
             desktop.errors.clear();
-            RunHandler(desktop, [&] { form1.Button1DragDrop(file); });
+            RunHandler(desktop, [&] { form1.Button1DragDrop({file}); });
             const bool converted = c.error.empty() && (yes || c.question.empty());
             EXPECT_EQ(Read(file), bytes(converted ? c.converted : c.before));
             EXPECT_EQ(desktop.questions, c.question.empty() ? std::vector<std::string>{}
@@ -679,6 +681,87 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     }
 }
 
+// Several files chosen at once are converted as one group: each asks its own question, a No
+// leaves that file alone, a failure leaves the others converted; one beep, and one error that
+// lists each failed file with its message. The undo puts back every file of the group. A file
+// alone keeps its own message.
+TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnel-group-" + std::to_string(getpid()));
+    std::filesystem::create_directory(folder);
+    const auto name = [&](const char* file) { return (folder / file).string(); };
+    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
+    const Bytes fxi = {'2', char(222), 'A', 13, 10};
+    Write(name("a.txt"), cat);
+    Write(name("fxi.txt"), fxi); // asked about, and No
+    Write(name("b.txt"), cat);
+    desktop.chooseAll = {name("a.txt"), name("gone.txt"), name("fxi.txt"), name("b.txt"),
+                         name("gone2.txt")};
+    RunHandler(desktop, [&] { form1.Button1Click(); });
+    EXPECT_EQ(Read(name("a.txt")), fxi);
+    EXPECT_EQ(Read(name("b.txt")), fxi);
+    EXPECT_EQ(Read(name("fxi.txt")), fxi);
+    EXPECT_EQ(desktop.beeps, 1);
+    EXPECT_EQ(desktop.questions, std::vector<std::string>{"The file \"" + name("fxi.txt") +
+                                                          "\" looks like FXI text already. "
+                                                          "Convert it anyway?"});
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"2 of 5 files were not converted:\n" +
+                                                       name("gone.txt") + ": File not found.\n" +
+                                                       name("gone2.txt") + ": File not found."});
+    EXPECT_EQ(form1.OpenDialog1.FileName, name("a.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              3); // no temporary file is left
+
+    const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
+    ASSERT_TRUE(form1.Enabled(undo));
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(Read(name("a.txt")), cat);
+    EXPECT_EQ(Read(name("b.txt")), cat);
+    EXPECT_EQ(desktop.beeps, 2);
+    EXPECT_FALSE(form1.Enabled(undo));
+
+    desktop.errors.clear();
+    desktop.chooseAll = {name("gone.txt")};
+    RunHandler(desktop, [&] { form1.Button3Click(); });
+    EXPECT_EQ(desktop.errors, std::vector<std::string>{"File not found."});
+    std::filesystem::remove_all(folder);
+}
+
+// The access keys: no two of the main window's buttons share one, nor two items of the menu; the
+// clipboard's items take their buttons' keys. Ctrl+Z chooses the undo item, which says where the
+// last conversion cannot be undone in place of its caption.
+TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
+    const auto key = [](std::string_view caption) {
+        const auto at = caption.find('&');
+        return at == std::string_view::npos
+                   ? '\0'
+                   : char(std::toupper(static_cast<unsigned char>(caption[at + 1])));
+    };
+    std::multiset<char> buttons;
+    for (const ControlDesign& control : form1.Design.controls) {
+        if (key(control.caption) != '\0') {
+            buttons.insert(key(control.caption));
+        }
+    }
+    EXPECT_EQ(buttons, (std::multiset<char>{'C', 'F'}));
+    std::multiset<char> items;
+    for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
+        items.insert(key(item.caption));
+    }
+    EXPECT_EQ(items, (std::multiset<char>{'C', 'F', 'R', 'S', 'U'}));
+    EXPECT_EQ(key(TForm1::PopupMenu1[0].caption),
+              key(form1.Design.Control(TForm1::Button1).caption));
+    EXPECT_EQ(key(TForm1::PopupMenu1[1].caption),
+              key(form1.Design.Control(TForm1::Button3).caption));
+    EXPECT_EQ(TForm1::ItemOfCtrlKey('Z'), &TForm1::PopupMenu1.back());
+    EXPECT_EQ(TForm1::ItemOfCtrlKey('C'), nullptr);
+    EXPECT_EQ(form1.Caption(TForm1::PopupMenu1.back()), "&Undo the last conversion");
+    EXPECT_EQ(form1.Design.Control(TForm1::Button1).accessibleName, "CAT text to FXI text");
+    EXPECT_EQ(form2.Design.Control(TInfoForm::Memo1).accessibleName, form2.Design.caption);
+    EXPECT_EQ(form7.Design.Control(TForm7::Button2).accessibleName, "FXI text to CAT text");
+}
+
 } // namespace
 
 namespace {
@@ -691,7 +774,7 @@ TEST_F(Designs, TheLastConversionIsUndoneOnce) {
     std::filesystem::create_directory(folder);
     const std::string file = (folder / "prog.txt").string();
     const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
-    EXPECT_EQ(undo.caption, "Undo the last conversion");
+    EXPECT_EQ(undo.caption, "&Undo the last conversion");
     EXPECT_FALSE(form1.Enabled(undo));
     EXPECT_TRUE(form1.Enabled(TForm1::PopupMenu1.front()));
     if (SystemCodePage() != 1252) {

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
@@ -29,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,8 +42,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -392,7 +396,7 @@ TEST_F(Windows, DialogOffersTextFilesThenAllFilesWithDefaultExtension) {
             QFileDialog* dialog = FileDialogOf(modal);
             filters = dialog->nameFilters();
             EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Text Files (*.txt)"));
-            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
             // A name typed without extension is taken with the default one.
             ChooseFile(modal, Q(dir / "typed"));
         }});
@@ -604,10 +608,11 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10}));
     EXPECT_EQ(sounds.Asked(), Completes(2));
 
-    // Only one local file is taken, only as a copy, and only by the conversion buttons.
-    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)), QUrl::fromLocalFile(Q(name))}),
-              Qt::IgnoreAction);
+    // Only local files are taken, only as a copy, and only by the conversion buttons.
     EXPECT_EQ(Drop(Window1->Button1, {QUrl(QStringLiteral("https://example.org/prog.txt"))}),
+              Qt::IgnoreAction);
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name)),
+                                      QUrl(QStringLiteral("https://example.org/prog.txt"))}),
               Qt::IgnoreAction);
     EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}, Qt::MoveAction),
               Qt::IgnoreAction);
@@ -838,18 +843,19 @@ TEST(HelpTexts, HoldTheirQuotedLines) {
     EXPECT_EQ(lines.mid(at, 6).last(), QStringLiteral("Next"));
 }
 
-// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
-// to it and Return; without a caption it closes the menu with Escape.
-class MenuChoice {
+// Acts on the context menu once, as soon as it is open.
+class OnMenu {
   public:
-    // With enabled, says whether the item could be chosen; one that cannot is not, and Escape
-    // closes the menu.
-    MenuChoice(QString caption, bool keyboard, bool* enabled = nullptr)
-        : caption_(std::move(caption)), keyboard_(keyboard), enabled_(enabled) {
+    OnMenu() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
     }
-    ~MenuChoice() { EXPECT_TRUE(done_) << "the menu did not come"; }
+    virtual ~OnMenu() { EXPECT_TRUE(done_) << "the menu did not come"; }
+    OnMenu(const OnMenu&) = delete;
+    OnMenu& operator=(const OnMenu&) = delete;
+
+  protected:
+    virtual void Act(QMenu* menu) = 0;
 
   private:
     void Poll() {
@@ -859,6 +865,24 @@ class MenuChoice {
         }
         done_ = true;
         timer_.stop();
+        Act(menu);
+    }
+
+    bool done_ = false;
+    QTimer timer_;
+};
+
+// Picks an item of the context menu once it is open, as a person would: a click on it, or Down
+// to it and Return; without a caption it closes the menu with Escape.
+class MenuChoice : public OnMenu {
+  public:
+    // With enabled, says whether the item could be chosen; one that cannot is not, and Escape
+    // closes the menu.
+    MenuChoice(QString caption, bool keyboard, bool* enabled = nullptr)
+        : caption_(std::move(caption)), keyboard_(keyboard), enabled_(enabled) {}
+
+  private:
+    void Act(QMenu* menu) override {
         if (caption_.isEmpty()) {
             QTest::keyClick(menu, Qt::Key_Escape);
             return;
@@ -887,8 +911,6 @@ class MenuChoice {
     QString caption_;
     bool keyboard_;
     bool* enabled_;
-    bool done_ = false;
-    QTimer timer_;
 };
 
 void RightClickThroughWindow(QWidget* window, QPoint at) {
@@ -902,8 +924,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     // 222 U+00DE.
     const QString cat = QStringLiteral(u"2\u2021A\u00B7\r\n");
     const QString fxi = QStringLiteral(u"2\u00DEA\r\n");
-    const QString toFxi = QStringLiteral("Convert the clipboard: CAT text -> FXI text");
-    const QString toCat = QStringLiteral("Convert the clipboard: FXI text -> CAT text");
+    const QString toFxi = QStringLiteral("Convert the clipboard: &CAT text -> FXI text");
+    const QString toCat = QStringLiteral("Convert the clipboard: &FXI text -> CAT text");
     const QPoint onButton = Window1->Button4->mapTo(Window1, Window1->Button4->rect().center());
     const struct {
         const char* how;
@@ -941,9 +963,8 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     }
     // The conversion buttons say what they do and where the menu is.
     for (QPushButton* button : {Window1->Button1, Window1->Button3}) {
-        EXPECT_TRUE(
-            button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
-                                         button->text().replace(QStringLiteral(" -> "), " to ")))
+        EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("Convert a text file from ") +
+                                                 button->accessibleName()))
             << button->toolTip().toStdString();
         EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(
             "right click to convert the clipboard, or to undo the last conversion")));
@@ -961,7 +982,7 @@ TEST_F(Windows, TheContextMenuUndoesTheLastConversionOfAFile) {
     const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
     const Bytes fxi = B({'2', 222, 'A', 13, 10});
     WriteBytes(name, cat);
-    const QString undo = QStringLiteral("Undo the last conversion");
+    const QString undo = QStringLiteral("&Undo the last conversion");
     const auto choose = [&] {
         bool enabled = false;
         {
@@ -1005,7 +1026,7 @@ TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
     WriteBytes(name, B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10}));
     {
         const ModalScript script({[&](QWidget* modal) { ChooseFile(modal, Q(name)); }});
-        const MenuChoice choice(QStringLiteral(u"Show a program\u2026"), false);
+        const MenuChoice choice(QStringLiteral(u"&Show a program\u2026"), false);
         RightClickThroughWindow(Window1, {8, 180});
     }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window7));
@@ -1042,7 +1063,7 @@ TEST_F(Windows, TheContextMenuCopiesTheClipboardsProgramAsReadableText) {
     clipboard->setText(QStringLiteral(u"2\u2021A\u00B7\r\n\u00A52\u00B7\r\n"));
     const SoundRecorder sounds;
     {
-        const MenuChoice choice(QStringLiteral("Copy the clipboard's program as readable text"),
+        const MenuChoice choice(QStringLiteral("Copy the clipboard's program as &readable text"),
                                 true);
         KeyThroughWindow(Window1, Qt::Key_Menu);
     }
@@ -1068,6 +1089,320 @@ TEST(Sound, WithoutASoundDeviceNothingIsSaid) {
     ::close(saved);
     const Bytes text = ReadBytes(said);
     EXPECT_EQ(std::string(text.begin(), text.end()), "");
+}
+
+// Return and Enter, the keypad's too, press the focused button of the main window, as Space does.
+TEST_F(Windows, ReturnAndEnterPressTheFocusedButton) {
+    const struct {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPushButton* button;
+        InfoWindow* shown;
+    } cases[] = {
+        {"Return", Qt::Key_Return, {}, Window1->Button2, Window2},
+        {"Enter", Qt::Key_Enter, {}, Window1->Button5, Window4},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, Window1->Button6, Window6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Window1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window1));
+        c.button->setFocus(Qt::TabFocusReason);
+        KeyThroughWindow(Window1, c.key, c.modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.shown->isVisible(); }, 2000));
+    }
+}
+
+// Once the context menu is open, presses keys in it in turn; after each, while the menu is still
+// open, seen gets the menu. A menu the keys leave open is closed.
+class InMenu : public OnMenu {
+  public:
+    explicit InMenu(std::vector<Qt::Key> keys, std::function<void(QMenu*)> seen = {})
+        : keys_(std::move(keys)), seen_(std::move(seen)) {}
+
+  private:
+    void Act(QMenu* menu) override {
+        for (const Qt::Key key : keys_) {
+            QTest::keyClick(menu, key);
+            if (seen_ && menu->isVisible()) {
+                seen_(menu);
+            }
+        }
+        if (menu->isVisible()) { // the keys chose nothing
+            menu->close();
+        }
+    }
+
+    std::vector<Qt::Key> keys_;
+    std::function<void(QMenu*)> seen_;
+};
+
+// The clipboard's text once the menu is opened from the keyboard and keys are pressed in it.
+QString AfterMenuKeys(std::vector<Qt::Key> keys) {
+    {
+        const InMenu menu(std::move(keys));
+        KeyThroughWindow(Window1, Qt::Key_Menu);
+    }
+    return QGuiApplication::clipboard()->text();
+}
+
+// In the open menu the underlined letter chooses its item: C and F convert the clipboard as the
+// buttons of those letters convert a file, U undoes; Ctrl+Z undoes from the main window itself.
+// Alt with C or F presses the conversion button.
+TEST_F(Windows, AccessKeysAndCtrlZReachTheConversionsAndTheUndo) {
+    const QString cat = QStringLiteral(u"2\u2021A\u00B7\r\n");
+    const QString fxi = QStringLiteral(u"2\u00DEA\r\n");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const SoundRecorder sounds;
+    clipboard->setText(cat);
+    EXPECT_EQ(AfterMenuKeys({Qt::Key_C}), fxi);
+    KeyThroughWindow(Window1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), cat);
+    KeyThroughWindow(Window1, Qt::Key_Z, Qt::ControlModifier); // nothing left to undo
+    EXPECT_EQ(clipboard->text(), cat);
+    clipboard->setText(fxi);
+    EXPECT_EQ(AfterMenuKeys({Qt::Key_F}), cat);
+    EXPECT_EQ(AfterMenuKeys({Qt::Key_U}), fxi);
+    EXPECT_EQ(sounds.Asked(), Completes(4));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    for (const Qt::Key key : {Qt::Key_F, Qt::Key_C}) {
+        Window1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window1));
+        bool opened = false;
+        const ModalScript script({[&](QWidget* modal) {
+            opened = FileDialogOf(modal) != nullptr;
+            Cancel(modal);
+        }});
+        KeyThroughWindow(Window1, key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 3000)) << key;
+    }
+}
+
+// What a screen reader is told: the main window is a frame; the conversion buttons are named in
+// words, their captions unchanged; the information windows' text boxes are named after their
+// windows; the greyed undo item can be reached and says that it cannot be chosen; the focused
+// button shows its focus ring from the start.
+TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Varnel v2"));
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {Window1->Button1, "CAT text to FXI text"},
+        {Window1->Button3, "FXI text to CAT text"},
+        {Window1->Button2, "Help on using this program"},
+    };
+    for (const auto& [button, name] : buttons) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->role(), QAccessible::Button);
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(Window1->Button1->text(), QStringLiteral("&CAT text -> FXI text"));
+    EXPECT_EQ(Window1->Button3->text(), QStringLiteral("&FXI text -> CAT text"));
+    for (InfoWindow* info : InfoWindows()) {
+        QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(info->Memo1);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->text(QAccessible::Name), info->windowTitle());
+        EXPECT_TRUE(memo->state().readOnly);
+    }
+
+    // Nothing to undo: Down goes through all the items, the greyed one too.
+    if (Form1->CanUndo()) {
+        Application->Run([] { Form1->MenuItem3Click(); });
+    }
+    std::vector<QString> reached;
+    bool unavailable = false;
+    {
+        const InMenu menu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                           Qt::Key_Return, Qt::Key_Escape},
+                          [&](QMenu* open) {
+                              QAction* active = open->activeAction();
+                              reached.push_back(active != nullptr ? active->objectName() : "");
+                              QAccessibleInterface* items =
+                                  QAccessible::queryAccessibleInterface(open);
+                              QAccessibleInterface* item = items->child(4);
+                              unavailable = item->state().disabled &&
+                                            item->text(QAccessible::Name) ==
+                                                QStringLiteral("Undo the last conversion");
+                          });
+        KeyThroughWindow(Window1, Qt::Key_Menu);
+    }
+    EXPECT_EQ(reached,
+              (std::vector<QString>{QStringLiteral("MenuItem1"), QStringLiteral("MenuItem2"),
+                                    QStringLiteral("MenuItem5"), QStringLiteral("MenuItem4"),
+                                    QStringLiteral("MenuItem3"), QStringLiteral("MenuItem3")}));
+    EXPECT_TRUE(unavailable);
+
+    // A window shown for the first time draws its focused button's ring.
+    QWidget fresh;
+    const RenderedForm controls(&fresh, Form1->Design);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    QStyleOptionButton option;
+    option.initFrom(controls[TForm1::Button1]);
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+}
+
+// Several files chosen at once in the dialog are converted as one group: each that can be is
+// converted, with one beep, and one error box lists those that failed and why. The undo then puts
+// back every file of the group.
+TEST_F(Windows, SeveralFilesChosenAreConvertedTogetherAndTheFailuresListedInOneBox) {
+    const TempDir dir;
+    const TempDir users;
+    const TestUser user(users);
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    WriteBytes(dir / "a.txt", cat);
+    WriteBytes(dir / "locked.txt", cat, 0444);
+    WriteBytes(dir / "b.txt", cat);
+    const SoundRecorder sounds;
+    int boxes = 0;
+    {
+        const ModalScript script({
+            [&](QWidget* modal) { // all three selected in the list, then Open
+                QFileDialog* dialog = FileDialogOf(modal);
+                dialog->setDirectory(Q(dir.path()));
+                auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                ASSERT_NE(list, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 3000));
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(modal, Qt::Key_Return);
+            },
+            ErrorBox(Q("1 of 3 files was not converted:\n" + dir / "locked.txt" +
+                       ": File access denied."),
+                     boxes),
+        });
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), fxi);
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), fxi);
+    EXPECT_EQ(ReadBytes(dir / "locked.txt"), cat);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
+    EXPECT_EQ(Form1->OpenDialog1.FileName, dir / "a.txt");
+
+    KeyThroughWindow(Window1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), cat);
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), cat);
+    EXPECT_EQ(sounds.Asked(), Completes(2));
+}
+
+TEST_F(Windows, SeveralFilesDroppedAreConvertedTogetherAndTheFailuresListedInOneBox) {
+    const TempDir dir;
+    const TestUser user(dir);
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    WriteBytes(dir / "a.txt", fxi);
+    WriteBytes(dir / "b.txt", fxi);
+    const SoundRecorder sounds;
+    int boxes = 0;
+    {
+        const ModalScript script(
+            {ErrorBox(Q("2 of 4 files were not converted:\n" + dir / "gone.txt" +
+                        ": File not found.\n" + dir / "gone2.txt" + ": File not found."),
+                      boxes)});
+        EXPECT_EQ(Drop(Window1->Button3, {QUrl::fromLocalFile(Q(dir / "a.txt")),
+                                          QUrl::fromLocalFile(Q(dir / "gone.txt")),
+                                          QUrl::fromLocalFile(Q(dir / "gone2.txt")),
+                                          QUrl::fromLocalFile(Q(dir / "b.txt"))}),
+                  Qt::CopyAction);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes == 1; }, 3000));
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), cat);
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), cat);
+    EXPECT_EQ(sounds.Asked(), Completes(1));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.txt", "b.txt", "data", "home"}));
+}
+
+// A file named on the command line that does not exist is said in the error box, and not offered.
+TEST_F(Windows, AFileOfTheCommandLineThatDoesNotExistIsReported) {
+    const TempDir dir;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(Q(dir.path()));
+    Form1->OpenDialog1.Offer(dir / "offered.txt");
+    int boxes = 0;
+    {
+        const ModalScript script({ErrorBox(QStringLiteral("nosuch.txt: File not found."), boxes)});
+        EXPECT_EQ(OfferCommandLineFile({QStringLiteral("varnel"), QStringLiteral("nosuch.txt")}),
+                  std::nullopt);
+    }
+    QDir::setCurrent(before);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(Form1->OpenDialog1.FileName, dir / "offered.txt");
+    EXPECT_EQ(Application->Title(), QStringLiteral("Window_tests")); // as a title is written
+}
+
+// The file list's size, type and date are shown whole, beside the name; the dialog stays in the
+// middle of the main window.
+TEST_F(Windows, TheDialogsColumnsFitWhatTheyShow) {
+    const TempDir dir;
+    WriteBytes(dir / "prog.txt", Bytes(134, '2'));
+    // In the middle of the screen, where the dialog fits around the window's middle.
+    const QPoint place = Window1->pos();
+    Window1->move(Window1->pos() + Window1->screen()->availableGeometry().center() -
+                  Window1->frameGeometry().center());
+    {
+        const ModalScript script({[&](QWidget* modal) {
+            QFileDialog* dialog = FileDialogOf(modal);
+            dialog->setDirectory(Q(dir.path()));
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return list->model()->rowCount(list->rootIndex()) == 1; }, 3000));
+            QTest::qWait(50);
+            EXPECT_TRUE(list->isVisible());
+            for (int column = 1; column < list->header()->count(); ++column) {
+                EXPECT_GE(list->columnWidth(column),
+                          static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+                    << column;
+                EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column))
+                    << column;
+            }
+            EXPECT_GT(list->columnWidth(0), 0);
+            EXPECT_LE((dialog->frameGeometry().center() - Window1->frameGeometry().center())
+                          .manhattanLength(),
+                      4);
+            Cancel(modal);
+        }});
+        QTest::mouseClick(Window1->Button1, Qt::LeftButton);
+    }
+    Window1->move(place);
+}
+
+// Where the file system has no trash to take the old text, the undo item says in its place that
+// the last conversion cannot be undone there, greyed; Ctrl+Z does nothing.
+TEST_F(Windows, WhereNoTrashTakesTheOldTextTheUndoItemSaysSo) {
+    const TempDir dir;
+    const TestUser user(dir);
+    WriteBytes(dir / "blocked", B({}));
+    const Environment data("XDG_DATA_HOME", dir / "blocked/data"); // a trash that cannot be made
+    const std::string name = dir / "prog.txt";
+    WriteBytes(name, B({'2', 135, 'A', 183, 13, 10}));
+    const SoundRecorder sounds;
+    EXPECT_EQ(Drop(Window1->Button1, {QUrl::fromLocalFile(Q(name))}), Qt::CopyAction);
+    ASSERT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    QString caption;
+    bool enabled = true;
+    {
+        const InMenu menu({Qt::Key_Up, Qt::Key_Escape}, [&](QMenu* open) {
+            caption = open->actions().back()->text();
+            enabled = open->actions().back()->isEnabled();
+        });
+        KeyThroughWindow(Window1, Qt::Key_Menu);
+    }
+    EXPECT_EQ(caption,
+              QStringLiteral("The last conversion cannot be undone: its file system has no trash"));
+    EXPECT_FALSE(enabled);
+    KeyThroughWindow(Window1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(name), B({'2', 222, 'A', 13, 10}));
+    EXPECT_EQ(sounds.Asked(), Completes(1));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"blocked", "home", "prog.txt"}));
 }
 
 TEST_F(Windows, ClosingTheMainWindowEndsTheProgramWhateverIsOpen) {

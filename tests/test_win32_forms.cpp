@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <oleacc.h>
 #include <shlobj.h>
 #include <stdexcept>
 #include <thread>
@@ -300,7 +301,7 @@ TEST_F(Windows, OnlyTheMainWindowIsShownAtStart) {
         EXPECT_EQ(Text(window->Handle()), caption);
         EXPECT_FALSE(Visible(window)) << caption;
     }
-    EXPECT_EQ(Text(Window1->Button1), "CAT text -> FXI text");
+    EXPECT_EQ(Text(Window1->Button1), "&CAT text -> FXI text");
     EXPECT_EQ(Text(Window1->Button7), "View Source Code");
 }
 
@@ -471,6 +472,15 @@ TEST_F(Windows, SpaceAndReturnPressTheFocusedButton) {
     Press(VK_RETURN);
     EXPECT_TRUE(WaitFor([] { return Visible(Window4); }));
     EXPECT_EQ(::GetActiveWindow(), Window4->Handle());
+
+    // The keypad's Enter, the same key with the extended bit.
+    Window1->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window1->Handle(); }));
+    ::SetFocus(Window1->Button6);
+    ::PostMessageW(Window1->Button6, WM_KEYDOWN, VK_RETURN, 0x01000001);
+    ::PostMessageW(Window1->Button6, WM_KEYUP, VK_RETURN, 0xC1000001);
+    ProcessMessages();
+    EXPECT_TRUE(WaitFor([] { return Visible(Window6); }));
 }
 
 TEST_F(Windows, TheFocusedControlIsKeptWhileAnotherWindowIsActive) {
@@ -921,17 +931,23 @@ TEST_F(Windows, TextThatLooksConvertedAlreadyIsLeftAloneOnNo) {
     EXPECT_EQ(question, "&No|" + Application->Title());
 }
 
-// A file dragged from another program and dropped on a window.
-void Drop(HWND target, const std::string& file) {
-    const std::wstring name = Widen(file);
-    const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+// Files dragged from another program and dropped on a window.
+void Drop(HWND target, const std::vector<std::string>& files) {
+    std::wstring names;
+    for (const std::string& file : files) {
+        names += Widen(file) + L'\0';
+    }
+    const std::size_t size = sizeof(DROPFILES) + (names.size() + 1) * sizeof(wchar_t);
     const HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto* drop = static_cast<DROPFILES*>(::GlobalLock(data));
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
-    std::copy(name.begin(), name.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
     ::GlobalUnlock(data);
     ::PostMessageW(target, WM_DROPFILES, WPARAM(data), 0);
+}
+void Drop(HWND target, const std::string& file) {
+    Drop(target, std::vector<std::string>{file});
 }
 
 TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
@@ -954,9 +970,11 @@ TEST_F(Windows, AFileDroppedOnAConversionButtonIsConvertedThatWay) {
 // Picks an item of the context menu once it is open, from the keyboard as a person would: Down to
 // it and Return; item 0 closes the menu with Escape. Keeps the captions it found, and which of the
 // items could be chosen.
+// With a letter, that letter alone is typed in the menu instead. With a negative item, Down is
+// pressed that many times, the item then highlighted is kept, and Escape closes the menu.
 class MenuChoice {
   public:
-    explicit MenuChoice(int item) : item_(item) {
+    explicit MenuChoice(int item, wchar_t letter = 0) : item_(item), letter_(letter) {
         current = this;
         timer_ = ::SetTimer(nullptr, 0, 10, Tick);
     }
@@ -970,15 +988,31 @@ class MenuChoice {
 
     std::vector<std::string> captions;
     std::vector<bool> enabled;
+    int highlighted = -1;
 
   private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         const HWND menu = ::FindWindowW(L"#32768", nullptr);
-        if (current == nullptr || current->done_ || menu == nullptr || !::IsWindowVisible(menu)) {
+        if (current == nullptr || menu == nullptr || !::IsWindowVisible(menu)) {
+            return;
+        }
+        const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+        const auto key = [menu](UINT code) {
+            ::PostMessageW(menu, WM_KEYDOWN, code, 1);
+            ::PostMessageW(menu, WM_KEYUP, code, 0xC0000001);
+        };
+        if (current->done_) {
+            if (current->item_ < 0 && current->highlighted < 0) {
+                for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
+                    if ((::GetMenuState(items, UINT(i), MF_BYPOSITION) & MF_HILITE) != 0) {
+                        current->highlighted = i;
+                    }
+                }
+                key(VK_ESCAPE);
+            }
             return;
         }
         current->done_ = true;
-        const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
         for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
             wchar_t caption[128] = {};
             ::GetMenuStringW(items, UINT(i), caption, 128, MF_BYPOSITION);
@@ -986,18 +1020,21 @@ class MenuChoice {
             current->enabled.push_back(
                 (::GetMenuState(items, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
         }
-        const auto key = [menu](UINT code) {
-            ::PostMessageW(menu, WM_KEYDOWN, code, 1);
-            ::PostMessageW(menu, WM_KEYUP, code, 0xC0000001);
-        };
-        for (int i = 0; i < current->item_; ++i) {
+        if (current->letter_ != 0) {
+            ::PostMessageW(menu, WM_CHAR, current->letter_, 1);
+            return;
+        }
+        for (int i = 0; i < std::abs(current->item_); ++i) {
             key(VK_DOWN);
         }
-        key(current->item_ > 0 ? VK_RETURN : VK_ESCAPE);
+        if (current->item_ >= 0) {
+            key(current->item_ > 0 ? VK_RETURN : VK_ESCAPE);
+        }
     }
 
     static inline MenuChoice* current = nullptr;
     int item_;
+    wchar_t letter_;
     bool done_ = false;
     UINT_PTR timer_ = 0;
 };
@@ -1063,11 +1100,12 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
         {
             MenuChoice choice(c.item);
             c.open();
-            EXPECT_EQ(choice.captions, (std::vector<std::string>{
-                                           "Convert the clipboard: CAT text -> FXI text",
-                                           "Convert the clipboard: FXI text -> CAT text",
-                                           "Copy the clipboard's program as readable text",
-                                           "Show a program\u2026", "Undo the last conversion"}));
+            EXPECT_EQ(choice.captions,
+                      (std::vector<std::string>{"Convert the clipboard: &CAT text -> FXI text",
+                                                "Convert the clipboard: &FXI text -> CAT text",
+                                                "Copy the clipboard's program as &readable text",
+                                                "&Show a program\u2026",
+                                                "&Undo the last conversion\tCtrl+Z"}));
         }
         EXPECT_EQ(Clipboard(), c.after);
         conversions += c.after != c.before;
@@ -1077,7 +1115,7 @@ TEST_F(Windows, TheContextMenuConvertsTheClipboardBothWays) {
     }
     // The conversion buttons say what they do and where the menu is.
     for (const HWND button : {Window1->Button1, Window1->Button3}) {
-        std::string what = Text(button);
+        std::string what = Text(button).substr(1); // without its "&"
         what.replace(what.find(" -> "), 4, " to ");
         EXPECT_EQ(ToolTipOf(button).find("Convert a text file from " + what), 0U);
         EXPECT_TRUE(ToolTipOf(button).ends_with(
@@ -1291,11 +1329,13 @@ std::string TextOfOther(HWND window) {
     return Narrow(text);
 }
 
-// What varnel.exe started with one argument shows, and how it ends once that is closed.
+// What varnel.exe started with one argument shows, and how it ends once that is closed: a main
+// window that shows after the box is closed again.
 struct Answer {
     std::string caption;
     std::string text;
-    bool formWindow = false; // it made a window of the program's own
+    bool formWindow = false;  // it showed a window of the program's own before the box went
+    bool windowAfter = false; // it showed one once the box was closed
     DWORD status = STILL_ACTIVE;
 };
 
@@ -1312,9 +1352,10 @@ Answer AnswerTo(const std::string& arg) {
     struct Search {
         DWORD process;
         HWND box = nullptr;
-        bool formWindow = false;
+        HWND form = nullptr;
     } search{process.dwProcessId};
-    for (int waited = 0; search.box == nullptr && waited < 10000; waited += 20) {
+    const auto look = [&search] {
+        search.box = nullptr;
         ::EnumWindows(
             [](HWND window, LPARAM data) {
                 auto* s = reinterpret_cast<Search*>(data);
@@ -1323,7 +1364,9 @@ Answer AnswerTo(const std::string& arg) {
                 wchar_t name[64] = {};
                 ::GetClassNameW(window, name, 64);
                 if (owner == s->process && ::IsWindowVisible(window)) {
-                    s->formWindow |= std::wstring(name) == L"VarnelForm";
+                    if (std::wstring(name) == L"VarnelForm") {
+                        s->form = window;
+                    }
                     if (std::wstring(name) == L"#32770") {
                         s->box = window;
                     }
@@ -1331,15 +1374,26 @@ Answer AnswerTo(const std::string& arg) {
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&search));
+    };
+    for (int waited = 0; search.box == nullptr && waited < 10000; waited += 20) {
+        look();
         ::Sleep(20);
     }
     Answer answer;
+    answer.formWindow = search.form != nullptr;
     if (search.box != nullptr) {
         answer.caption = TextOfOther(search.box);
         answer.text = TextOfOther(::GetDlgItem(search.box, MessageText));
         ::PostMessageW(::GetDlgItem(search.box, IDOK), BM_CLICK, 0, 0);
     }
-    answer.formWindow = search.formWindow;
+    // Until the program ends, or its main window shows, which is closed then.
+    while (search.form == nullptr && ::WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
+        look();
+    }
+    if (search.form != nullptr && !answer.formWindow) {
+        answer.windowAfter = true;
+        ::PostMessageW(search.form, WM_CLOSE, 0, 0);
+    }
     if (::WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 99);
     }
@@ -1362,7 +1416,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
         const Answer answer = AnswerTo(c.arg);
-        EXPECT_EQ(answer.caption, "varnel"); // the program file's name
+        EXPECT_EQ(answer.caption, "Varnel"); // the program file's name, as a title is written
         EXPECT_EQ(answer.text.rfind(c.begins, 0), 0U) << answer.text;
         EXPECT_NE(answer.text.find(c.holds), std::string::npos) << answer.text;
         EXPECT_FALSE(answer.formWindow);
@@ -1374,6 +1428,199 @@ TEST(CommandLine, HelpAndVersionAreAnsweredInAMessageBox) {
               std::string::npos)
         << help;
     EXPECT_NE(help.find("\tThe file the file dialog offers first."), std::string::npos) << help;
+}
+
+// A file named on the command line that does not exist is said in the error box; then the main
+// window shows.
+TEST(CommandLine, AFileThatDoesNotExistIsReportedBeforeTheWindowShows) {
+    const Answer answer = AnswerTo("nosuch.txt");
+    EXPECT_EQ(answer.caption, "Varnel");
+    EXPECT_EQ(answer.text, "nosuch.txt: File not found.");
+    EXPECT_FALSE(answer.formWindow);
+    EXPECT_TRUE(answer.windowAfter);
+    EXPECT_EQ(answer.status, 0U);
+}
+
+// In the open menu the underlined letter chooses its item: C and F convert the clipboard as the
+// buttons of those letters convert a file, U undoes; Ctrl+Z undoes from the main window itself.
+// Alt with C or F presses the conversion button.
+TEST_F(Windows, AccessKeysAndCtrlZReachTheConversionsAndTheUndo) {
+    const std::string cat = "2\u2021A\u00B7\r\n";
+    const std::string fxi = "2\u00DEA\r\n";
+    const BeepCounter beeps;
+    const auto afterLetter = [](wchar_t letter) {
+        {
+            const MenuChoice choice(0, letter);
+            Press(VK_APPS);
+        }
+        return Clipboard();
+    };
+    ::SetFocus(Window1->Button2);
+    SetClipboard(cat);
+    EXPECT_EQ(afterLetter(L'c'), fxi);
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(Clipboard(), cat);
+    Press('Z', {VK_CONTROL}); // nothing left to undo
+    EXPECT_EQ(Clipboard(), cat);
+    SetClipboard(fxi);
+    EXPECT_EQ(afterLetter(L'f'), cat);
+    EXPECT_EQ(afterLetter(L'u'), fxi);
+    EXPECT_EQ(beeps.count(), 4);
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+
+    for (const wchar_t letter : {L'c', L'f'}) {
+        bool opened = false;
+        {
+            const ModalScript script({[&](HWND dialog) {
+                opened = FileNameBox(dialog) != nullptr;
+                Cancel(dialog);
+            }});
+            ::SetFocus(Window1->Button2);
+            PressAlt(letter);
+        }
+        EXPECT_TRUE(opened) << char(letter);
+    }
+}
+
+// COM, which hands accessible objects over, for as long as it lives.
+struct ComApartment {
+    ComApartment() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { ::CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// The accessible object of a window, as a screen reader asks for it.
+struct Accessible {
+    Accessible(HWND window, LONG id) {
+        const HRESULT result = ::AccessibleObjectFromWindow(
+            window, DWORD(id), __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+        EXPECT_EQ(result, S_OK) << std::hex << result;
+    }
+    ~Accessible() {
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
+    Accessible(const Accessible&) = delete;
+    Accessible& operator=(const Accessible&) = delete;
+
+    std::string Name() const {
+        BSTR name = nullptr;
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        std::string text = "(none)";
+        if (object != nullptr && object->get_accName(self, &name) == S_OK) {
+            text = Narrow(name != nullptr ? name : L"");
+        }
+        ::SysFreeString(name);
+        return text;
+    }
+
+    IAccessible* object = nullptr;
+};
+
+// What a screen reader is told: the main window is named by its caption; the conversion buttons
+// are named in words, their captions unchanged; the information windows' text boxes are
+// named after their windows; the greyed undo item can be reached. (That the focus ring shows from
+// the start cannot be seen here: Wine never hides it.)
+TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
+    const ComApartment com;
+    const std::pair<HWND, const char*> named[] = {
+        {Window1->Handle(), "Varnel v2"},
+        {Window1->Button1, "CAT text to FXI text"},
+        {Window1->Button3, "FXI text to CAT text"},
+        {Window1->Button2, "Help on using this program"},
+        {Window2->Memo1, "Help on Using this program"},
+        {Window4->Memo1, "Limitations"},
+        {Window6->Memo1, "Ascii Code Information"},
+    };
+    for (const auto& [control, name] : named) {
+        EXPECT_EQ(Accessible(control, OBJID_CLIENT).Name(), name);
+    }
+    EXPECT_EQ(Text(Window1->Button3), "&FXI text -> CAT text");
+
+    // Nothing to undo: Down goes through all the items, the greyed one too.
+    if (Form1->CanUndo()) {
+        Application->Run([] { Form1->MenuItem3Click(); });
+    }
+    {
+        MenuChoice choice(-5);
+        Press(VK_APPS);
+        EXPECT_TRUE(WaitFor([&] { return choice.highlighted >= 0; }));
+        EXPECT_EQ(choice.highlighted, 4);
+        EXPECT_EQ(choice.enabled, (std::vector<bool>{true, true, true, true, false}));
+    }
+}
+
+// Several files chosen at once in the dialog, or dropped together, are converted as one group: each
+// that can be is converted, with one beep, and one error box lists those that failed and why. The
+// undo, where the Recycle Bin took the old texts, puts back every file of the group.
+TEST_F(Windows, SeveralFilesAreConvertedTogetherAndTheFailuresListedInOneBox) {
+    const TempDir dir;
+    const Bytes cat = B({'2', 135, 'A', 183, 13, 10});
+    const Bytes fxi = B({'2', 222, 'A', 13, 10});
+    const std::string held = In(dir, "held.txt");
+    WriteBytes(In(dir, "a.txt"), cat);
+    WriteBytes(held, cat);
+    WriteBytes(In(dir, "b.txt"), cat);
+    const BeepCounter beeps;
+    std::string listed;
+    {
+        const HANDLE holder =
+            ::CreateFileW(Widen(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        Form1->OpenDialog1.Offer(In(dir, "a.txt")); // the dialog starts in dir
+        bool several = false;
+        const ModalScript script({
+            [&](HWND dialog) {
+                // Its list of files lets several be selected.
+                const HWND list =
+                    ::FindWindowExW(::FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr),
+                                    nullptr, WC_LISTVIEWW, nullptr);
+                several =
+                    list != nullptr && (::GetWindowLongW(list, GWL_STYLE) & LVS_SINGLESEL) == 0;
+                ChooseFile(dialog, "\"a.txt\" \"held.txt\" \"b.txt\"");
+            },
+            [&](HWND box) {
+                listed = MessageOf(box);
+                PostClick(::GetDlgItem(box, IDOK));
+            },
+        });
+        Click(Window1->Button1);
+        ::CloseHandle(holder);
+        EXPECT_TRUE(several);
+    }
+    EXPECT_EQ(listed, "1 of 3 files was not converted:\n" + held + ": I/O error 32.");
+    EXPECT_EQ(ReadBytes(In(dir, "a.txt")), fxi);
+    EXPECT_EQ(ReadBytes(In(dir, "b.txt")), fxi);
+    EXPECT_EQ(ReadBytes(held), cat);
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(Form1->OpenDialog1.FileName, In(dir, "a.txt"));
+
+    // Dropped: FXI text to CAT text, a file that is gone among them.
+    {
+        const ModalScript script({[&](HWND box) {
+            listed = MessageOf(box);
+            PostClick(::GetDlgItem(box, IDOK));
+        }});
+        Drop(Window1->Button3, {In(dir, "a.txt"), In(dir, "gone.txt"), In(dir, "b.txt")});
+        EXPECT_TRUE(
+            WaitFor([&] { return beeps.count() == 2 && ::IsWindowEnabled(Window1->Handle()); }));
+    }
+    EXPECT_EQ(listed,
+              "1 of 3 files was not converted:\n" + In(dir, "gone.txt") + ": File not found.");
+    EXPECT_EQ(ReadBytes(In(dir, "a.txt")), cat);
+    EXPECT_EQ(ReadBytes(In(dir, "b.txt")), cat);
+    if (!Form1->CanUndo()) {
+        std::cout << "No Recycle Bin here: the replaced files were removed\n";
+        return;
+    }
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(ReadBytes(In(dir, "a.txt")), fxi);
+    EXPECT_EQ(ReadBytes(In(dir, "b.txt")), fxi);
+    EXPECT_EQ(beeps.count(), 3);
 }
 
 } // namespace

@@ -10,6 +10,13 @@ add_executable(test_child child_win32.cpp)
 target_link_options(test_child PRIVATE -municode)
 target_link_libraries(test_child PRIVATE files varnel_warnings)
 
+# Wine is never handed the display of whoever runs the tests (cmake/wine-run.sh).
+add_test(NAME Display.WineIsNeverGivenTheCallersDisplay
+         COMMAND env -u VARNEL_DISPLAY DISPLAY=:callers ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                 ${CMAKE_BINARY_DIR}/wine cmd /c echo [%DISPLAY%])
+set_tests_properties(Display.WineIsNeverGivenTheCallersDisplay PROPERTIES
+                     PASS_REGULAR_EXPRESSION "\\[%DISPLAY%\\]")
+
 # A full disk: small file systems mounted for the tests where the host allows it (as root), one
 # for each test that fills one, as they run side by side.
 set(small_disks ${CMAKE_CURRENT_BINARY_DIR}/small-disks)
@@ -97,8 +104,10 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
   foreach(case IN ITEMS "everything;InstallsSilentlyAndTheUninstallerRemovesEverything"
                         "place;KeepsTheFolderItWasInstalledInAndAPathEntryItDidNotAdd"
                         "move;InstalledInAnotherFolderRemovesTheOldCopyAndItsPathEntry"
-                        "user;InstallsForTheCurrentUserAloneAndMovesToAllUsers"
-                        "downgrade;ReplacesANewerVersionOnlyWhenAllowed")
+                        "user;InstallsForTheCurrentUserAloneKeepsItsChoiceOfPathAndMovesToAllUsers"
+                        "downgrade;ReplacesANewerVersionOnlyWhenAllowed"
+                        "together;RunsOneAtATime"
+                        "folder;InstallsIntoAQuotedFolderAndRefusesOneThatIsNoFullPath")
     list(GET case 0 name)
     list(GET case 1 test)
     set(prefix ${CMAKE_BINARY_DIR}/wine-installer-${name})
@@ -113,15 +122,22 @@ if(CMAKE_CROSSCOMPILING AND VARNEL_MAKENSIS)
                      -DCASE=${name} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installer.cmake)
     set_tests_properties(Installer.${test} PROPERTIES TIMEOUT 180)
   endforeach()
-  # With Varnel's window open, on the display of the window tests.
+  # With Varnel's window open, and the wizard, on the display of the window tests.
   if(TARGET varnel)
-    add_test(NAME Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
-                     sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_running.sh ${PROJECT_VERSION}
-                     ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
-                     ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-installer-running)
-    set_tests_properties(Installer.NeitherInstallsNorRemovesARunningVarnelNorAHeldFile PROPERTIES
-                         RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
-                         SKIP_RETURN_CODE 77 TIMEOUT 180)
+    foreach(run IN ITEMS "running:NeitherInstallsNorRemovesARunningVarnelNorAHeldFile"
+                         "wizard:TheWizardSaysWhatItDoesAndCancelChangesNothing")
+      string(REPLACE ":" ";" run "${run}")
+      list(GET run 0 script)
+      list(GET run 1 test)
+      add_test(NAME Installer.${test}
+               COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/on-display.sh ${display}
+                       sh ${CMAKE_CURRENT_SOURCE_DIR}/installer_${script}.sh ${PROJECT_VERSION}
+                       ${PROJECT_BINARY_DIR}/dist/varnel-setup.exe $<TARGET_FILE:test_child>
+                       ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                       ${CMAKE_BINARY_DIR}/wine-installer-${script})
+      set_tests_properties(Installer.${test} PROPERTIES
+                           RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED display
+                           SKIP_RETURN_CODE 77 TIMEOUT 180)
+    endforeach()
   endif()
 endif()

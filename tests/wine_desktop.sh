@@ -1,8 +1,8 @@
 # Sourced by the scripts that drive Windows programs under Wine on an X display, once they have
 # set name (for their messages) and test_child: a scratch folder $work, removed at the end with
-# the processes in $app and $holder, fail, window, gone, keys, ended, and a second program that holds a
-# file open. A script that sets wine_prefix has a Wine prefix of its own, whose Wine ends with it,
-# however it ends.
+# the processes in $app and $holder, fail, window, gone, shows, keys, ended, and a second program
+# that holds a file open. A script that sets wine_prefix has a Wine prefix of its own, whose Wine
+# ends with it, however it ends.
 command -v xdotool >/dev/null || {
   echo "xdotool is missing: skipped"
   exit 77
@@ -36,6 +36,18 @@ gone() {
     sleep 0.05
   done
   fail "the window \"$1\" stayed"
+}
+
+# Waits until a shown window whose caption begins with this one shows a text (a line of it holds
+# TEXT), and leaves what such windows show in $work/texts; for the scripts that define run, which
+# runs a Windows program.
+shows() { # caption text
+  for _ in $(seq 300); do
+    run "$test_child" texts "$1" >"$work/texts" 2>/dev/null 7>&- || true
+    grep -qF -- "$2" "$work/texts" && return 0
+    sleep 0.1
+  done
+  fail "no window \"$1\" showed \"$2\": $(cat "$work/texts")"
 }
 
 # Keys for the window with that caption; Wine takes them once it has the focus.

@@ -3,7 +3,9 @@
 #include "utf16.h"
 
 #include <commdlg.h>
+#include <cwchar>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,7 +17,7 @@ struct OptionFlag {
 constexpr OptionFlag OptionFlags[] = {
     {ofHideReadOnly, OFN_HIDEREADONLY},   {ofExtensionDifferent, OFN_EXTENSIONDIFFERENT},
     {ofPathMustExist, OFN_PATHMUSTEXIST}, {ofFileMustExist, OFN_FILEMUSTEXIST},
-    {ofEnableSizing, OFN_ENABLESIZING},
+    {ofEnableSizing, OFN_ENABLESIZING},   {ofAllowMultiSelect, OFN_ALLOWMULTISELECT},
 };
 
 // "Name\0patterns\0...\0": each choice's name and its patterns separated by ";".
@@ -44,6 +46,22 @@ std::wstring StartFile(const std::string& last) {
     const bool folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return folder ? file : std::wstring();
+}
+
+// The files the dialog returns: the full name of one file, or, for several, their folder and then
+// each name, every one ended by a null character and the list by another.
+std::vector<std::string> ChosenFiles(const std::vector<wchar_t>& returned) {
+    const std::wstring first(returned.data());
+    std::vector<std::string> files;
+    for (const wchar_t* name = returned.data() + first.size() + 1; *name != L'\0';
+         name += std::wcslen(name) + 1) {
+        const bool separated = !first.empty() && (first.back() == L'\\' || first.back() == L'/');
+        files.push_back(Narrow(first + (separated ? L"" : L"\\") + name));
+    }
+    if (files.empty()) {
+        files.push_back(Narrow(first));
+    }
+    return files;
 }
 
 } // namespace
@@ -78,7 +96,7 @@ bool RunFileDialog(HWND owner, TOpenDialog& design) {
         }
         return false;
     }
-    design.FileName = Narrow(file.data());
+    design.Chosen(ChosenFiles(file));
     design.FilterIndex = int(dialog.nFilterIndex);
     return true;
 }

@@ -7,5 +7,5 @@
 #include <windows.h>
 
 // Runs the dialog, owned by owner, on the file and filter chosen last; true, with the design's
-// FileName and FilterIndex set, when the user confirmed an existing file.
+// files and FilterIndex set, when the user confirmed existing files.
 bool RunFileDialog(HWND owner, TOpenDialog& design);

@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <string>
+#include <vector>
 #include <windowsx.h>
 
 namespace {
@@ -20,9 +22,21 @@ LRESULT CALLBACK DropTarget(HWND button, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefSubclassProc(button, message, wParam, lParam);
 }
 
+// The command of a menu item, by its place in the menu: 1 for the first.
+UINT CommandOf(const TForm1::MenuItem& item) {
+    return UINT(&item - TForm1::PopupMenu1.data()) + 1;
+}
+
+// The menu item that Ctrl with the key chooses, if any.
+const TForm1::MenuItem* CtrlKeyItem(WPARAM key) {
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool other = ::GetKeyState(VK_MENU) < 0 || ::GetKeyState(VK_SHIFT) < 0;
+    return ctrl && !other && key >= 'A' && key <= 'Z' ? TForm1::ItemOfCtrlKey(char(key)) : nullptr;
+}
+
 // The Menu key and Shift+F10 ask the window for its context menu, as from the keyboard, at their
 // key-down, and nothing else happens at their key-up, whatever the system's default handling of
-// those keys would do.
+// those keys would do. Ctrl with a menu item's key chooses that item, as an accelerator would.
 bool MenuKey(HWND window, UINT message, WPARAM key) {
     const bool shifted = ::GetKeyState(VK_SHIFT) < 0;
     switch (message) {
@@ -31,6 +45,11 @@ bool MenuKey(HWND window, UINT message, WPARAM key) {
         if (key == VK_APPS || (key == VK_F10 && shifted)) {
             ::SendMessageW(::GetAncestor(window, GA_ROOT), WM_CONTEXTMENU,
                            reinterpret_cast<WPARAM>(window), MAKELPARAM(-1, -1));
+            return true;
+        }
+        if (const TForm1::MenuItem* item = CtrlKeyItem(key)) {
+            ::SendMessageW(::GetAncestor(window, GA_ROOT), WM_COMMAND,
+                           MAKEWPARAM(CommandOf(*item), 1), 0);
             return true;
         }
         return false;
@@ -80,9 +99,23 @@ MainWindow::MainWindow(TForm1& form)
     }
 
     popupMenu1_.reset(::CreatePopupMenu());
-    for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
-        ::AppendMenuW(popupMenu1_.get(), MF_STRING, i + 1,
-                      Widen(TForm1::PopupMenu1[i].caption).c_str());
+    for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
+        ::AppendMenuW(popupMenu1_.get(), MF_STRING, CommandOf(item), L"");
+    }
+}
+
+// The caption the item shows now, with its Ctrl key after a tab, where the menu shows it.
+std::wstring MainWindow::MenuCaption(const TForm1::MenuItem& item) const {
+    std::string caption = Form.Caption(item);
+    if (item.ctrlKey != 0) {
+        caption += std::string("\tCtrl+") + item.ctrlKey;
+    }
+    return Widen(caption);
+}
+
+void MainWindow::Choose(const TForm1::MenuItem& item) {
+    if (Form.Enabled(item)) {
+        Application->Run([&] { (Form.*item.handler)(); });
     }
 }
 
@@ -105,17 +138,19 @@ bool MainWindow::ShowMenu(LPARAM lParam) {
             return false;
         }
     }
-    for (std::size_t i = 0; i < TForm1::PopupMenu1.size(); ++i) {
-        ::EnableMenuItem(popupMenu1_.get(), UINT(i + 1),
-                         MF_BYCOMMAND |
-                             (Form.Enabled(TForm1::PopupMenu1[i]) ? MF_ENABLED : MF_GRAYED));
+    for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
+        const UINT command = CommandOf(item);
+        ::ModifyMenuW(popupMenu1_.get(), command, MF_BYCOMMAND | MF_STRING, command,
+                      MenuCaption(item).c_str());
+        ::EnableMenuItem(popupMenu1_.get(), command,
+                         MF_BYCOMMAND | (Form.Enabled(item) ? MF_ENABLED : MF_GRAYED));
     }
     ::SetForegroundWindow(Handle()); // or the menu would not close when clicked beside
     const UINT chosen =
         UINT(::TrackPopupMenu(popupMenu1_.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                               at.x, at.y, 0, Handle(), nullptr));
     if (chosen >= 1 && chosen <= TForm1::PopupMenu1.size()) {
-        Application->Run([&] { (Form.*TForm1::PopupMenu1[chosen - 1].handler)(); });
+        Choose(TForm1::PopupMenu1[chosen - 1]);
     }
     return true;
 }
@@ -128,18 +163,19 @@ void MainWindow::OnClick(std::size_t control) {
     }
 }
 
-// One file dropped on a conversion button; anything else is refused.
+// The files dropped on a conversion button.
 void MainWindow::Drop(HWND button, HDROP drop) {
-    std::string file;
-    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        std::wstring name(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-        name.resize(::DragQueryFileW(drop, 0, name.data(), UINT(name.size())));
-        file = Narrow(name);
+    std::vector<std::string> files;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), UINT(name.size())));
+        files.push_back(Narrow(name));
     }
     ::DragFinish(drop);
     for (const TForm1::DropEvent& event : TForm1::OnDragDrop) {
-        if (!file.empty() && Control(event.control) == button) {
-            Application->Run([&] { (Form.*event.handler)(file); });
+        if (!files.empty() && Control(event.control) == button) {
+            Application->Run([&] { (Form.*event.handler)(files); });
         }
     }
 }
@@ -151,6 +187,12 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CONTEXTMENU:
         if (ShowMenu(lParam)) {
+            return 0;
+        }
+        break;
+    case WM_COMMAND: // a menu item's Ctrl key
+        if (lParam == 0 && LOWORD(wParam) >= 1 && LOWORD(wParam) <= TForm1::PopupMenu1.size()) {
+            Choose(TForm1::PopupMenu1[LOWORD(wParam) - 1]);
             return 0;
         }
         break;

@@ -1,15 +1,15 @@
-// The main window in Win32: the buttons of TForm1's design, connected to its handlers. A file
-// dropped on a conversion button is converted in that button's direction. A right click anywhere
-// on the window, the Menu key or Shift+F10 opens its context menu. Closing the window ends the
-// program.
+// The main window in Win32: the buttons of TForm1's design, connected to its handlers. The files
+// dropped on a conversion button are converted in that button's direction. A right click anywhere
+// on the window, the Menu key or Shift+F10 opens its context menu, and Ctrl with an item's key
+// chooses that item. Closing the window ends the program.
 #pragma once
 
+#include "Unit1.h"
 #include "window.h"
 
 #include <memory>
+#include <string>
 #include <type_traits>
-
-class TForm1;
 
 class MainWindow : public FormWindow {
   public:
@@ -32,6 +32,9 @@ class MainWindow : public FormWindow {
   private:
     void Drop(HWND button, HDROP drop);
     bool ShowMenu(LPARAM at);
+    std::wstring MenuCaption(const TForm1::MenuItem& item) const;
+    // Runs the item's handler, where it can be chosen now.
+    void Choose(const TForm1::MenuItem& item);
 
     struct MenuDeleter {
         void operator()(HMENU menu) const { ::DestroyMenu(menu); }

@@ -9,12 +9,8 @@
 
 namespace {
 
-// The full name of the first file named on the command line, or an empty one.
-std::string FileArgument() {
-    const std::wstring given = FirstArgument();
-    if (given.empty()) {
-        return {};
-    }
+// The full name of the file given on the command line.
+std::string FullName(const std::wstring& given) {
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
@@ -34,8 +30,8 @@ int RunProgram() {
     }
     return RunStartUp(application, [&] {
         application.CreateForms();
-        if (const std::string file = FileArgument(); !file.empty()) {
-            Form1->OpenDialog1.Offer(file);
+        if (const std::wstring given = FirstArgument(); !given.empty()) {
+            Application->Run([&] { Form1->OfferGivenFile(Narrow(given), FullName(given)); });
         }
         application.Window(*Form1)->Show();
         return application.MessageLoop();

@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include "accessible.h"
 #include "utf16.h"
 
 #include <algorithm>
@@ -175,7 +176,11 @@ FormWindow* FormWindow::Of(HWND hwnd) {
     return reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 
+// The focused control shows its focus ring, and the buttons their underlined letters, from the
+// start, not only once a key has been pressed.
 void FormWindow::Show() {
+    ::SendMessageW(window_.get(), WM_CHANGEUISTATE,
+                   MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ::ShowWindow(window_.get(), ::IsIconic(window_.get()) ? SW_RESTORE : SW_SHOW);
     ::SetForegroundWindow(window_.get());
     ::BringWindowToTop(window_.get());
@@ -216,6 +221,9 @@ HWND FormWindow::Make(const ControlDesign& control) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (made == nullptr) {
         throw std::runtime_error("CreateWindowExW failed for " + std::string(control.name));
+    }
+    if (!control.accessibleName.empty()) {
+        SetAccessibleName(made, std::string(control.accessibleName));
     }
     if (control.kind == ControlKind::Memo) {
         ::SendMessageW(made, EM_SETLIMITTEXT, 0, 0); // as much text as there is
