@@ -23,9 +23,9 @@ ControlDesign PanelButton(std::string_view name, std::string_view caption, int l
             .accessibleName = accessibleName};
 }
 
-// The program in a font that has the symbols' readable forms: Segoe UI on Windows, and where it is
-// missing a font of those desktops that stands in for it.
-constexpr FontDesign SymbolsFont{"Segoe UI", 16};
+// The program in a font that has the symbols' readable forms: Segoe UI on Windows, whose linked
+// fonts draw those it lacks, and where it is missing DejaVu Sans, which has them all.
+constexpr FontDesign SymbolsFont{"Segoe UI", 16, "DejaVu Sans"};
 
 const FormDesign Form7Design = [] {
     FormDesign design{.name = "Form7",
