@@ -23,9 +23,9 @@ ControlDesign PanelButton(std::string_view name, std::string_view caption, int l
             .accessibleName = accessibleName};
 }
 
-// The program in a font that has the symbols' readable forms: Segoe UI on Windows, and where it is
-// missing a font of those desktops that stands in for it.
-constexpr FontDesign SymbolsFont{"Segoe UI", 16};
+// The program in a font that has the symbols' readable forms: Segoe UI on Windows, whose linked
+// fonts draw those it lacks, and where it is missing DejaVu Sans, which has them all.
+constexpr FontDesign SymbolsFont{"Segoe UI", 16, "DejaVu Sans"};
 
 const FormDesign Form7Design = [] {
     FormDesign design{.name = "Form7",
@@ -42,8 +42,10 @@ const FormDesign Form7Design = [] {
     // In the order of TForm7's refs.
     design.controls = {
         BottomPanel(width, height),
-        PanelButton("Button1", "CAT text -> FXI text", 8, 150, 0, "CAT text to FXI text"),
-        PanelButton("Button2", "FXI text -> CAT text", 166, 150, 1, "FXI text to CAT text"),
+        // C is Copy's here, so the CAT text button takes its A; F is FXI text's, as on the
+        // main window.
+        PanelButton("Button1", "C&AT text -> FXI text", 8, 150, 0, "CAT text to FXI text"),
+        PanelButton("Button2", "&FXI text -> CAT text", 166, 150, 1, "FXI text to CAT text"),
         PanelButton("Button3", "&Copy", 332, 75, 2),
         PanelButton("Button4", "C&lose", 415, 75, 3),
         {.kind = ControlKind::Memo,
@@ -54,7 +56,8 @@ const FormDesign Form7Design = [] {
          .height = lineHeight,
          .tabOrder = 1,
          .align = Align::Top,
-         .readOnly = true},
+         .readOnly = true,
+         .accessibleName = "File"},
         {.kind = ControlKind::Memo,
          .name = "Memo2",
          .left = 0,
@@ -65,7 +68,8 @@ const FormDesign Form7Design = [] {
          .align = Align::Client,
          .font = SymbolsFont,
          .readOnly = true,
-         .scrollBars = true},
+         .scrollBars = true,
+         .accessibleName = "Program"},
     };
     return design;
 }();

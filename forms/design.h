@@ -17,6 +17,8 @@ inline constexpr int DesignCaptionHeight = 23;
 struct FontDesign {
     std::string_view family; // empty: the window's font
     int height = 0;          // character height in pixels
+    // Where family is not installed, the family drawn in its place; empty: the system's choice.
+    std::string_view standIn{};
 };
 
 // The window font of every window and the fixed-pitch font of some text boxes.

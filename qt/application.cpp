@@ -23,8 +23,6 @@ TApplication::TApplication(int& argc, char** argv)
     // those are missing.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-    // The font of the symbols' readable forms: DejaVu Sans has them all.
-    QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"));
 }
 
 void TApplication::SetIcon() {

@@ -5,7 +5,6 @@
 #include "render.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -15,8 +14,6 @@ InfoWindow::InfoWindow(TInfoForm& form) : Form(form) {
     Panel1 = (*controls)[TInfoForm::Panel1];
     Button1 = (*controls)[TInfoForm::Button1];
     Memo1 = (*controls)[TInfoForm::Memo1];
-    // Closing hides the window; only the main window ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
     connect(Button1, &QPushButton::clicked, this,
             [&form] { Application->Run([&form] { form.Button1Click(); }); });
 }
@@ -27,14 +24,4 @@ void InfoWindow::showEvent(QShowEvent* event) {
         Memo1->setPlainText(QString::fromStdString(Form.Text()));
     }
     QDialog::showEvent(event);
-}
-
-// Return and Enter press the button only where it has the focus; in the text box they do not
-// close the window, as a dialog's default button would.
-void InfoWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,14 +1,14 @@
 // An information window in Qt: the design of a TInfoForm with its fixed text.
 #pragma once
 
-#include <QDialog>
+#include "window.h"
 
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 class TInfoForm;
 
-class InfoWindow : public QDialog {
+class InfoWindow : public HiddenOnClose {
   public:
     explicit InfoWindow(TInfoForm& form);
 
@@ -18,6 +18,5 @@ class InfoWindow : public QDialog {
     QPlainTextEdit* Memo1;
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

@@ -5,7 +5,6 @@
 #include "render.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -20,22 +19,10 @@ ProgramWindow::ProgramWindow(TForm7& form) : Form(form) {
     Memo2 = (*controls)[TForm7::Memo2];
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Closing hides the window; only the main window ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
     for (const TForm7::ClickEvent& event : TForm7::OnClick) {
         QPushButton* button = (*controls)[event.control];
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [&form, handler = event.handler] {
             Application->Run([&form, handler] { (form.*handler)(); });
         });
     }
-}
-
-// Return and Enter press a button only where it has the focus, as in the information windows.
-void ProgramWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,14 +1,14 @@
 // The window that shows a program, in Qt: the design of TForm7. Closing it hides it.
 #pragma once
 
-#include <QDialog>
+#include "window.h"
 
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 class TForm7;
 
-class ProgramWindow : public QDialog {
+class ProgramWindow : public HiddenOnClose {
   public:
     explicit ProgramWindow(TForm7& form);
 
@@ -16,7 +16,4 @@ class ProgramWindow : public QDialog {
     QFrame* Panel1;
     QPushButton *Button1, *Button2, *Button3, *Button4;
     QPlainTextEdit *Memo1, *Memo2;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };

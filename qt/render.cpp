@@ -23,6 +23,9 @@ namespace {
 
 QFont DesignFont(const FontDesign& font, int pixelsPerInch) {
     QFont qfont(DesignText(font.family));
+    if (!font.standIn.empty()) {
+        qfont.setFamilies({DesignText(font.family), DesignText(font.standIn)});
+    }
     qfont.setPixelSize(Scaled(font.height, pixelsPerInch));
     return qfont;
 }

@@ -728,7 +728,7 @@ TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether
     std::filesystem::remove_all(folder);
 }
 
-// The access keys: no two of the main window's buttons share one, nor two items of the menu; the
+// The access keys: no two buttons of a window share one, nor two items of the menu; the
 // clipboard's items take their buttons' keys. Ctrl+Z chooses the undo item, which says where the
 // last conversion cannot be undone in place of its caption.
 TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
@@ -738,13 +738,20 @@ TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
                    ? '\0'
                    : char(std::toupper(static_cast<unsigned char>(caption[at + 1])));
     };
-    std::multiset<char> buttons;
-    for (const ControlDesign& control : form1.Design.controls) {
-        if (key(control.caption) != '\0') {
-            buttons.insert(key(control.caption));
+    const std::pair<const TForm*, std::multiset<char>> windows[] = {
+        {&form1, {'C', 'F'}},
+        {&form2, {'O'}},
+        {&form7, {'A', 'C', 'F', 'L'}},
+    };
+    for (const auto& [form, keys] : windows) {
+        std::multiset<char> buttons;
+        for (const ControlDesign& control : form->Design.controls) {
+            if (key(control.caption) != '\0') {
+                buttons.insert(key(control.caption));
+            }
         }
+        EXPECT_EQ(buttons, keys) << form->Design.name;
     }
-    EXPECT_EQ(buttons, (std::multiset<char>{'C', 'F'}));
     std::multiset<char> items;
     for (const TForm1::MenuItem& item : TForm1::PopupMenu1) {
         items.insert(key(item.caption));
@@ -760,6 +767,8 @@ TEST_F(Designs, AccessKeysAreEachOnesOwnAndCtrlZUndoes) {
     EXPECT_EQ(form1.Design.Control(TForm1::Button1).accessibleName, "CAT text to FXI text");
     EXPECT_EQ(form2.Design.Control(TInfoForm::Memo1).accessibleName, form2.Design.caption);
     EXPECT_EQ(form7.Design.Control(TForm7::Button2).accessibleName, "FXI text to CAT text");
+    EXPECT_EQ(form7.Design.Control(TForm7::Memo1).accessibleName, "File");
+    EXPECT_EQ(form7.Design.Control(TForm7::Memo2).accessibleName, "Program");
 }
 
 } // namespace

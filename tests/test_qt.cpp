@@ -10,6 +10,7 @@
 #include "infowindow.h"
 #include "layout.h"
 #include "mainwindow.h"
+#include "readable.h"
 #include "render.h"
 #include "sound.h"
 #include "startup.h"
@@ -1036,10 +1037,13 @@ TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
     EXPECT_EQ(Window7->Memo2->toPlainText(), QStringLiteral(u"2\u2192A\n\u221A2\n"));
     EXPECT_TRUE(Window7->Memo2->isReadOnly());
     EXPECT_TRUE(Window7->Memo2->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Every symbol's readable form, of either text.
     const QFontMetrics metrics(Window7->Memo2->font());
-    for (const char32_t form : {U'\u2192', U'\u221A', U'\u03C0', U'\u2260', U'\u2264', U'\u2265',
-                                U'\u1D40', U'\u2099', U'\u1E8B', U'\u23E8'}) {
-        EXPECT_TRUE(metrics.inFontUcs4(form)) << std::hex << unsigned(form);
+    for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+        for (int code = 0; code < 256; ++code) {
+            const char32_t form = ReadableForm(direction, std::uint8_t(code));
+            EXPECT_TRUE(form == 0 || metrics.inFontUcs4(form)) << std::hex << unsigned(form);
+        }
     }
     EXPECT_EQ(ReadBytes(name), B({'2', 135, 'A', 183, 13, 10, 165, '2', 183, 13, 10}));
 
@@ -1055,6 +1059,105 @@ TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
     ClickThroughWindow(Window7->Button4);
     EXPECT_FALSE(Window7->isVisible());
     EXPECT_TRUE(Window1->isVisible());
+}
+
+// A program of CAT text in a file of dir, shown in the program window, which is active.
+class ShownProgram {
+  public:
+    explicit ShownProgram(const TempDir& dir) : user_(dir), name_(dir / "prog.txt") {
+        WriteBytes(name_, Cat);
+        Application->Run([this] { Form7->ShowProgram(name_); });
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Window7));
+    }
+    bool IsCat() const { return ReadBytes(name_) == Cat; }
+    bool IsFxi() const { return ReadBytes(name_) == B({'2', 222, 'A', 13, 10}); }
+    // The program as the window shows it, with its symbols.
+    static bool Copied() {
+        return QGuiApplication::clipboard()->text() == QStringLiteral(u"2\u2192A\r\n");
+    }
+
+  private:
+    const Bytes Cat = B({'2', 135, 'A', 183, 13, 10});
+    const TestUser user_;
+    const std::string name_;
+    const SoundRecorder sounds_;
+};
+
+// Alt with a button's underlined letter presses it: A and F convert the shown file as the buttons
+// of the main window do (C being Copy's), C copies the program and L closes the window.
+TEST_F(Windows, TheProgramWindowsButtonsHaveAccessKeysOfTheirOwn) {
+    const TempDir dir;
+    const ShownProgram program(dir);
+    QGuiApplication::clipboard()->clear();
+    const struct {
+        Qt::Key key;
+        std::function<bool()> done;
+    } cases[] = {
+        {Qt::Key_A, [&] { return program.IsFxi(); }},
+        {Qt::Key_F, [&] { return program.IsCat(); }},
+        {Qt::Key_C, [] { return ShownProgram::Copied(); }},
+        {Qt::Key_L, [] { return !Window7->isVisible(); }},
+    };
+    for (const auto& c : cases) {
+        KeyThroughWindow(Window7, c.key, Qt::AltModifier);
+        // The button shows itself pressed for a moment before it clicks.
+        EXPECT_TRUE(QTest::qWaitFor(c.done, 2000)) << QKeySequence(c.key).toString().toStdString();
+    }
+    EXPECT_EQ(Window7->Button1->text(), QStringLiteral("C&AT text -> FXI text"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// As in the other windows: Tab goes through the buttons and on to both text boxes; Return and
+// Enter, the keypad's too, press the focused button and leave a text box's window open; Escape
+// closes the window.
+TEST_F(Windows, TheProgramWindowTakesTheKeysOfTheOtherWindows) {
+    const TempDir dir;
+    const ShownProgram program(dir);
+    const std::vector<QWidget*> order = {Window7->Button1, Window7->Button2, Window7->Button3,
+                                         Window7->Button4, Window7->Memo1,   Window7->Memo2};
+    order[0]->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << i;
+    }
+
+    QGuiApplication::clipboard()->clear();
+    const struct {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPushButton* button;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Return", Qt::Key_Return, {}, Window7->Button1, [&] { return program.IsFxi(); }},
+        {"Enter", Qt::Key_Enter, {}, Window7->Button2, [&] { return program.IsCat(); }},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, Window7->Button3,
+         [] { return ShownProgram::Copied(); }},
+        {"Return on Close",
+         Qt::Key_Return,
+         {},
+         Window7->Button4,
+         [] { return !Window7->isVisible(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.button->setFocus(Qt::TabFocusReason);
+        KeyThroughWindow(Window7, c.key, c.modifiers);
+        EXPECT_TRUE(QTest::qWaitFor(c.done, 2000));
+    }
+
+    Application->ShowWindow(*Form7);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window7));
+    for (QPlainTextEdit* memo : {Window7->Memo1, Window7->Memo2}) {
+        memo->setFocus(Qt::TabFocusReason);
+        KeyThroughWindow(Window7, Qt::Key_Return);
+        KeyThroughWindow(Window7, Qt::Key_Enter);
+    }
+    QTest::qWait(300); // a default button would click after showing itself pressed
+    EXPECT_TRUE(Window7->isVisible());
+    EXPECT_TRUE(program.IsCat());
+    KeyThroughWindow(Window7, Qt::Key_Escape);
+    EXPECT_FALSE(Window7->isVisible());
 }
 
 // The clipboard's program, replaced by its readable text from the context menu.
@@ -1182,8 +1285,8 @@ TEST_F(Windows, AccessKeysAndCtrlZReachTheConversionsAndTheUndo) {
 
 // What a screen reader is told: the main window is a frame; the conversion buttons are named in
 // words, their captions unchanged; the information windows' text boxes are named after their
-// windows; the greyed undo item can be reached and says that it cannot be chosen; the focused
-// button shows its focus ring from the start.
+// windows, the program window's for what they hold; the greyed undo item can be reached and says
+// that it cannot be chosen; the focused button shows its focus ring from the start.
 TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window1);
     ASSERT_NE(window, nullptr);
@@ -1193,6 +1296,9 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
         {Window1->Button1, "CAT text to FXI text"},
         {Window1->Button3, "FXI text to CAT text"},
         {Window1->Button2, "Help on using this program"},
+        {Window7->Button1, "CAT text to FXI text"},
+        {Window7->Button2, "FXI text to CAT text"},
+        {Window7->Button3, "Copy"},
     };
     for (const auto& [button, name] : buttons) {
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(button);
@@ -1202,10 +1308,17 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     }
     EXPECT_EQ(Window1->Button1->text(), QStringLiteral("&CAT text -> FXI text"));
     EXPECT_EQ(Window1->Button3->text(), QStringLiteral("&FXI text -> CAT text"));
+    std::vector<std::pair<QPlainTextEdit*, QString>> memos = {
+        {Window7->Memo1, QStringLiteral("File")},
+        {Window7->Memo2, QStringLiteral("Program")},
+    };
     for (InfoWindow* info : InfoWindows()) {
-        QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(info->Memo1);
+        memos.emplace_back(info->Memo1, info->windowTitle());
+    }
+    for (const auto& [box, name] : memos) {
+        QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(box);
         ASSERT_NE(memo, nullptr);
-        EXPECT_EQ(memo->text(QAccessible::Name), info->windowTitle());
+        EXPECT_EQ(memo->text(QAccessible::Name), name);
         EXPECT_TRUE(memo->state().readOnly);
     }
 
@@ -1237,14 +1350,20 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     EXPECT_TRUE(unavailable);
 
     // A window shown for the first time draws its focused button's ring.
-    QWidget fresh;
-    const RenderedForm controls(&fresh, Form1->Design);
-    fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-    QStyleOptionButton option;
-    option.initFrom(controls[TForm1::Button1]);
-    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
-    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    const std::pair<const FormDesign*, ButtonRef> first[] = {
+        {&Form1->Design, TForm1::Button1},
+        {&Form7->Design, TForm7::Button1},
+    };
+    for (const auto& [design, button] : first) {
+        QWidget fresh;
+        const RenderedForm controls(&fresh, *design);
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        QStyleOptionButton option;
+        option.initFrom(controls[button]);
+        EXPECT_TRUE(option.state & QStyle::State_HasFocus) << design->name;
+        EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange) << design->name;
+    }
 }
 
 // Several files chosen at once in the dialog are converted as one group: each that can be is

@@ -7,6 +7,7 @@
 #include "infowindow.h"
 #include "mainwindow.h"
 #include "process_win32.h"
+#include "readable.h"
 #include "startup.h"
 #include "support.h"
 #include "utf16.h"
@@ -346,19 +347,49 @@ TEST(FormWindows, AWindowWhoseControlsCannotBeMadeIsDestroyed) {
     EXPECT_EQ(::FindWindowW(nullptr, L"Unfinished window"), nullptr);
 }
 
+// A device context of a control with the control's font, for as long as it lives.
+class ControlFont {
+  public:
+    explicit ControlFont(HWND control)
+        : control_(control), dc_(::GetDC(control)),
+          before_(::SelectObject(
+              dc_, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)))) {}
+    ~ControlFont() {
+        ::SelectObject(dc_, before_);
+        ::ReleaseDC(control_, dc_);
+    }
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
+
+    // The face the font is drawn in: the design's, or the one the system stands in for it.
+    std::wstring Face() const {
+        wchar_t face[LF_FACESIZE] = {};
+        ::GetTextFaceW(dc_, LF_FACESIZE, face);
+        return face;
+    }
+    bool Has(char32_t character) const {
+        const auto c = wchar_t(character);
+        WORD glyph = 0;
+        return ::GetGlyphIndicesW(dc_, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+               glyph != 0xFFFF;
+    }
+    HDC Dc() const { return dc_; }
+
+  private:
+    HWND control_;
+    HDC dc_;
+    HGDIOBJ before_;
+};
+
 // The text boxes in the fixed-pitch font keep their columns also where the system stands in
 // another font for it.
 TEST(TextBoxes, InTheFixedPitchFontEveryCharacterIsAsWide) {
     for (InfoWindow* window : {Window3, Window5, Window6}) {
-        const HDC dc = ::GetDC(window->Memo1);
-        const HGDIOBJ before = ::SelectObject(
-            dc, reinterpret_cast<HFONT>(::SendMessageW(window->Memo1, WM_GETFONT, 0, 0)));
+        const ControlFont font(window->Memo1);
         SIZE narrow{};
         SIZE wide{};
-        ::GetTextExtentPoint32W(dc, L"iiii", 4, &narrow);
-        ::GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
-        ::SelectObject(dc, before);
-        ::ReleaseDC(window->Memo1, dc);
+        ::GetTextExtentPoint32W(font.Dc(), L"iiii", 4, &narrow);
+        ::GetTextExtentPoint32W(font.Dc(), L"WWWW", 4, &wide);
         EXPECT_EQ(narrow.cx, wide.cx) << Text(window->Handle());
     }
 }
@@ -1141,7 +1172,18 @@ TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
     EXPECT_EQ(Text(Window7->Memo1), "prog.txt \u2014 CAT text, code page 1252, 2 lines");
     EXPECT_EQ(Text(Window7->Memo2), "2\u2192A\r\n\u221A2\r\n");
     EXPECT_NE(::GetWindowLongW(Window7->Memo2, GWL_STYLE) & ES_READONLY, 0);
-    EXPECT_EQ(std::wstring(FontOf(Window7->Memo2).lfFaceName), L"Segoe UI");
+    // Segoe UI, whose linked fonts draw the symbols it lacks; where it is missing, a font that has
+    // every symbol's readable form, of either text.
+    const ControlFont font(Window7->Memo2);
+    if (font.Face() != L"Segoe UI") {
+        for (const Direction direction : {Direction::CatToFxi, Direction::FxiToCat}) {
+            for (int code = 0; code < 256; ++code) {
+                const char32_t form = ReadableForm(direction, std::uint8_t(code));
+                EXPECT_TRUE(form == 0 || font.Has(form))
+                    << Narrow(font.Face()) << " " << std::hex << unsigned(form);
+            }
+        }
+    }
     EXPECT_EQ(ReadBytes(name), cat);
 
     const BeepCounter beeps;
@@ -1154,6 +1196,95 @@ TEST_F(Windows, TheContextMenuShowsAProgramWhichItsWindowConverts) {
     Click(Window7->Button4);
     EXPECT_TRUE(WaitFor([] { return !Visible(Window7); }));
     EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+}
+
+// A program of CAT text in a file of dir, shown in the program window, which is active.
+class ShownProgram {
+  public:
+    explicit ShownProgram(const TempDir& dir) : name_(In(dir, "prog.txt")) {
+        WriteBytes(name_, Cat);
+        Application->Run([this] { Form7->ShowProgram(name_); });
+        EXPECT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window7->Handle(); }));
+    }
+    bool IsCat() const { return ReadBytes(name_) == Cat; }
+    bool IsFxi() const { return ReadBytes(name_) == B({'2', 222, 'A', 13, 10}); }
+    // The program as the window shows it, with its symbols.
+    static bool Copied() { return Clipboard() == "2\u2192A\r\n"; }
+
+  private:
+    const Bytes Cat = B({'2', 135, 'A', 183, 13, 10});
+    const std::string name_;
+    const BeepCounter beeps_;
+};
+
+// Alt with a button's underlined letter presses it: A and F convert the shown file as the buttons
+// of the main window do (C being Copy's), C copies the program and L closes the window.
+TEST_F(Windows, TheProgramWindowsButtonsHaveAccessKeysOfTheirOwn) {
+    const TempDir dir;
+    const ShownProgram program(dir);
+    SetClipboard("before");
+    const struct {
+        wchar_t letter;
+        std::function<bool()> done;
+    } cases[] = {
+        {L'a', [&] { return program.IsFxi(); }},
+        {L'f', [&] { return program.IsCat(); }},
+        {L'c', [] { return ShownProgram::Copied(); }},
+        {L'l', [] { return !Visible(Window7); }},
+    };
+    for (const auto& c : cases) {
+        ::SetFocus(Window7->Memo2);
+        PressAlt(c.letter);
+        EXPECT_TRUE(WaitFor(c.done)) << char(c.letter);
+    }
+    EXPECT_EQ(Text(Window7->Button1), "C&AT text -> FXI text");
+    EXPECT_TRUE(::IsWindowEnabled(Window1->Handle())); // no error box
+}
+
+// As in the other windows: Tab goes through the buttons and on to both text boxes; Return, the
+// keypad's Enter and Space press the focused button, Return in a text box leaves the window open;
+// Escape closes it.
+TEST_F(Windows, TheProgramWindowTakesTheKeysOfTheOtherWindows) {
+    const TempDir dir;
+    const ShownProgram program(dir);
+    ::SetFocus(Window7->Button1);
+    for (const HWND next : {Window7->Button2, Window7->Button3, Window7->Button4, Window7->Memo1,
+                            Window7->Memo2, Window7->Button1}) {
+        Press(VK_TAB);
+        EXPECT_EQ(::GetFocus(), next) << Text(next);
+    }
+
+    SetClipboard("before");
+    const struct {
+        const char* how;
+        UINT key;
+        LPARAM extended; // the keypad's Enter: Return with the extended bit
+        HWND button;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Return", VK_RETURN, 0, Window7->Button1, [&] { return program.IsFxi(); }},
+        {"keypad Enter", VK_RETURN, 0x01000000, Window7->Button2, [&] { return program.IsCat(); }},
+        {"Space", VK_SPACE, 0, Window7->Button3, [] { return ShownProgram::Copied(); }},
+        {"Return on Close", VK_RETURN, 0, Window7->Button4, [] { return !Visible(Window7); }},
+    };
+    for (const auto& c : cases) {
+        ::SetFocus(c.button);
+        ::PostMessageW(c.button, WM_KEYDOWN, c.key, 1 | c.extended);
+        ::PostMessageW(c.button, WM_KEYUP, c.key, 0xC0000001 | c.extended);
+        EXPECT_TRUE(WaitFor(c.done)) << c.how;
+    }
+
+    Window7->Show();
+    ASSERT_TRUE(WaitFor([] { return ::GetActiveWindow() == Window7->Handle(); }));
+    for (const HWND memo : {Window7->Memo1, Window7->Memo2}) {
+        ::SetFocus(memo);
+        Press(VK_RETURN);
+    }
+    ProcessMessages();
+    EXPECT_TRUE(Visible(Window7));
+    EXPECT_TRUE(program.IsCat());
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([] { return !Visible(Window7); }));
 }
 
 // The clipboard's program, replaced by its readable text from the context menu.
@@ -1523,8 +1654,8 @@ struct Accessible {
 
 // What a screen reader is told: the main window is named by its caption; the conversion buttons
 // are named in words, their captions unchanged; the information windows' text boxes are
-// named after their windows; the greyed undo item can be reached. (That the focus ring shows from
-// the start cannot be seen here: Wine never hides it.)
+// named after their windows, the program window's for what they hold; the greyed undo item can be
+// reached. (That the focus ring shows from the start cannot be seen here: Wine never hides it.)
 TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
     const ComApartment com;
     const std::pair<HWND, const char*> named[] = {
@@ -1535,6 +1666,10 @@ TEST_F(Windows, ScreenReadersAreToldWhatEachControlIs) {
         {Window2->Memo1, "Help on Using this program"},
         {Window4->Memo1, "Limitations"},
         {Window6->Memo1, "Ascii Code Information"},
+        {Window7->Button1, "CAT text to FXI text"},
+        {Window7->Button3, "Copy"},
+        {Window7->Memo1, "File"},
+        {Window7->Memo2, "Program"},
     };
     for (const auto& [control, name] : named) {
         EXPECT_EQ(Accessible(control, OBJID_CLIENT).Name(), name);

@@ -29,7 +29,7 @@ class CodePage {
     // undefined stands for U+0080 to U+009F, the character of its own value, as Windows has it
     // (in Windows-1252: 0x81, 0x8D, 0x8F, 0x90, 0x9D); an undefined byte from 0xA0 up, which no
     // such character is free for, stands for the private-use character U+F700 plus its value.
-    char32_t CharOf(std::uint8_t byte) const { return chars_[byte]; }
+    char32_t CharOf(std::uint8_t code) const { return chars_[code]; }
 
     // The byte of a character; none where the code page has none.
     std::optional<std::uint8_t> ByteOf(char32_t character) const {

@@ -76,14 +76,37 @@ ATOM RegisterClasses(WNDPROC formProcedure) {
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
+int CALLBACK FoundFont(const LOGFONTW* /*font*/, const TEXTMETRICW* /*metrics*/, DWORD /*type*/,
+                       LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0; // one is enough
+}
+
+// Whether a font of the family is installed.
+bool Installed(std::string_view family) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    Widen(family).copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    struct ScreenDc {
+        HDC dc = ::GetDC(nullptr);
+        ~ScreenDc() { ::ReleaseDC(nullptr, dc); }
+    } screen;
+    bool found = false;
+    ::EnumFontFamiliesExW(screen.dc, &wanted, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
 // A fixed-pitch design font asks for that pitch, so that where the family is missing the system
-// stands in a fixed-pitch one and columns of text still line up.
+// stands in a fixed-pitch one and columns of text still line up; one with a stand-in of its own
+// takes that.
 HFONT MakeFont(const FontDesign& font, UINT dpi) {
     const DWORD pitch = font.family == FixedPitchFont.family ? FIXED_PITCH | FF_MODERN
                                                              : DEFAULT_PITCH | FF_DONTCARE;
+    const std::string_view family =
+        font.standIn.empty() || Installed(font.family) ? font.family : font.standIn;
     return ::CreateFontW(-Scaled(font.height, int(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         pitch, Widen(font.family).c_str());
+                         pitch, Widen(family).c_str());
 }
 
 } // namespace
