@@ -18,7 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -202,34 +201,6 @@ int Answered(const Names& names) {
     return 0;
 }
 
-// The files met so far, by the keys they had before and have after, with the names they were
-// given by and whether they were converted: a file named twice, through a link, is converted
-// once. Looked up by a hash of device and index, so that many files cost each the same.
-class SeenFiles {
-  public:
-    struct Seen {
-        std::string name;
-        bool converted = false;
-    };
-    const Seen* Find(const std::optional<FileKey>& key) const {
-        const auto found = key ? seen_.find(*key) : seen_.end();
-        return found != seen_.end() ? &found->second : nullptr;
-    }
-    void Add(const std::optional<FileKey>& key, const Seen& seen) {
-        if (key) {
-            seen_.insert_or_assign(*key, seen);
-        }
-    }
-
-  private:
-    struct Hash {
-        std::size_t operator()(const FileKey& key) const {
-            return std::hash<std::uint64_t>()(key.device * 0x9E3779B97F4A7C15 ^ key.index);
-        }
-    };
-    std::unordered_map<FileKey, Seen, Hash> seen_;
-};
-
 // Tells what the converted file could not keep of the file it replaced; it is converted all the
 // same.
 void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lost) {
@@ -241,125 +212,58 @@ void PrintLostBits(const Names& names, const std::string& file, std::uint32_t lo
     }
 }
 
-// Converts files in groups, so that the disk stores the converted texts of a group together
-// rather than one file's after another's: each file of a group is opened, locked and converted
-// into its temporary file; then every temporary file is made durable, several at once, and each
-// file is checked and replaced in turn as soon as its own is; then the old files are closed and
-// each folder synced once. A file fares exactly as it would alone, its message in its
-// place among the others.
+// Converts the FILEs in groups (ConversionGroups), each file's message in its place among the
+// others'.
 class GroupedConversion {
   public:
-    // A group holds at most this many files (fewer where the limit of open files is lower), and
-    // no more once its files hold this many bytes: little waits unwritten at a time. Larger groups
-    // measured no faster.
-    static constexpr std::size_t GroupFiles = 384;
-    static constexpr std::uint64_t GroupBytes = std::uint64_t{32} << 20;
-
-    // openFiles: how many files the process may have open. A file of a group holds two open
-    // (itself and its temporary file) and a third while it is written back; a few more are the
-    // program's own (standard streams, folders). So each file fares as it would alone.
     GroupedConversion(Direction direction, const Names& names, bool force,
                       const TextReading& reading, std::uint64_t openFiles)
         : direction_(direction), names_(names), force_(force), reading_(reading),
-          groupFiles_(static_cast<std::size_t>(std::clamp<std::uint64_t>(
-              openFiles > 16 ? (openFiles - 16) / 3 : 1, 1, GroupFiles))) {}
+          groups_(openFiles, [this](const ConversionGroups::Outcome& outcome) { Done(outcome); }) {}
 
     void Add(const std::string& file) {
-        Pending& pending = group_.emplace_back();
-        pending.file = file;
-        pending.key = KeyOf(file);
-        if (seen_.Find(pending.key) != nullptr) {
-            pending.duplicate = true;
-            return;
-        }
-        seen_.Add(pending.key, {file, false});
-        try {
-            pending.conversion = std::make_unique<FileConversion>(direction_, file, reading_);
-            const Verdict verdict = force_ ? Verdict{} : pending.conversion->Found();
+        groups_.Add(file, [&] {
+            auto conversion = std::make_unique<FileConversion>(direction_, file, reading_);
+            const Verdict verdict = force_ ? Verdict{} : conversion->Found();
             if (verdict != Verdict::ProgramText) {
-                pending.failure = Describe(verdict, direction_) +
-                                  "; not converted (use --force to convert anyway).";
-                pending.conversion.reset();
+                throw std::runtime_error(Describe(verdict, direction_) +
+                                         "; not converted (use --force to convert anyway).");
             }
-        } catch (const std::exception& e) {
-            pending.failure = FailureMessage(e);
-            pending.conversion.reset();
-        }
-        bytes_ += pending.conversion ? pending.conversion->Size() : 0;
-        if (group_.size() >= groupFiles_ || bytes_ >= GroupBytes) {
-            Finish();
-        }
+            return conversion;
+        });
     }
 
     // Converts the files added since the last group.
-    void Finish() {
-        {
-            // Each file is replaced as soon as its text is on the disk, while the others' syncs
-            // go on.
-            GroupEnd end;
-            AtOnceThen(
-                group_.size(), [this](std::size_t i) { Settle(group_[i]); },
-                [this, &end](std::size_t i) { PutInPlace(group_[i], end); });
-        }
-        group_.clear();
-        bytes_ = 0;
-    }
+    void Finish() { groups_.Finish(); }
 
     int status() const { return status_; }
 
   private:
-    struct Pending {
-        std::string file;
-        std::optional<FileKey> key;
-        bool duplicate = false;
-        std::unique_ptr<FileConversion> conversion;
-        std::string failure; // why it is not converted
-    };
-
-    static void Settle(Pending& pending) {
-        try {
-            if (pending.conversion) {
-                pending.conversion->Settle();
-            }
-        } catch (const std::exception& e) {
-            pending.failure = e.what();
-            pending.conversion.reset();
+    void Done(const ConversionGroups::Outcome& outcome) {
+        if (outcome.converted != nullptr) {
+            PrintLostBits(names_, outcome.file, outcome.converted->LostBits());
         }
-    }
-
-    void PutInPlace(Pending& pending, GroupEnd& end) {
-        if (pending.duplicate) {
-            const SeenFiles::Seen* first = seen_.Find(pending.key);
-            std::fprintf(stderr, "%s: %s: same file as %s; %s\n", names_.program,
-                         pending.file.c_str(), first->name.c_str(),
-                         first->converted ? "converted once" : "not converted");
+        if (!outcome.failure) {
             return;
         }
         try {
-            if (pending.conversion) {
-                pending.conversion->PutInPlace(&end);
-                seen_.Add(pending.key, {pending.file, true});
-                seen_.Add(KeyOf(pending.file), {pending.file, true});
-                PrintLostBits(names_, pending.file, pending.conversion->LostBits());
-            }
+            std::rethrow_exception(outcome.failure);
         } catch (const std::exception& e) {
-            pending.failure = e.what();
+            if (outcome.again) {
+                std::fprintf(stderr, "%s: %s: %s\n", names_.program, outcome.file.c_str(),
+                             e.what());
+                return;
+            }
+            PrintError(names_, outcome.file, FailureMessage(e));
         }
-        pending.conversion.reset(); // unlocked only once it is replaced
-        if (!pending.failure.empty()) {
-            PrintError(names_, pending.file, pending.failure);
-            status_ = 1;
-        }
+        status_ = 1;
     }
 
     const Direction direction_;
     const Names& names_;
     const bool force_;
     const TextReading reading_;
-    const std::size_t groupFiles_;
-    SeenFiles seen_;
-    std::vector<Pending> group_;
-    std::uint64_t bytes_ = 0;
+    ConversionGroups groups_;
     int status_ = 0;
 };
 

@@ -2,6 +2,10 @@
 
 #include "readable.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 namespace {
 
 // Whether the converted text of a judged text is kept: at once for program text, otherwise as ask
@@ -142,4 +146,85 @@ std::string ShowBytes(Direction direction, std::string_view bytes, TextEncoding 
     MemorySink shown;
     ShowInEncoding(direction, in, encoding, shown, codePage);
     return std::move(shown.bytes);
+}
+
+ConversionGroups::ConversionGroups(std::uint64_t openFiles, Done done)
+    : groupFiles_(static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(openFiles > 16 ? (openFiles - 16) / 3 : 1, 1, GroupFiles))),
+      done_(std::move(done)) {}
+
+void ConversionGroups::Add(const std::string& file, const Open& open) {
+    Pending& pending = group_.emplace_back();
+    pending.file = file;
+    pending.key = KeyOf(file);
+    if (Find(pending.key) != nullptr) {
+        pending.again = true;
+        return;
+    }
+    Note(pending.key, {file, false});
+    try {
+        pending.conversion = open();
+    } catch (...) {
+        pending.failure = std::current_exception();
+        pending.conversion.reset();
+    }
+    bytes_ += pending.conversion ? pending.conversion->Size() : 0;
+    if (group_.size() >= groupFiles_ || bytes_ >= GroupBytes) {
+        Finish();
+    }
+}
+
+void ConversionGroups::Finish() {
+    {
+        // Each file is replaced as soon as its text is on the disk, while the others' syncs go on.
+        GroupEnd end;
+        AtOnceThen(
+            group_.size(), [this](std::size_t i) { Settle(group_[i]); },
+            [this, &end](std::size_t i) { PutInPlace(group_[i], end); });
+    }
+    group_.clear();
+    bytes_ = 0;
+}
+
+const ConversionGroups::Seen* ConversionGroups::Find(const std::optional<FileKey>& key) const {
+    const auto found = key ? seen_.find(*key) : seen_.end();
+    return found != seen_.end() ? &found->second : nullptr;
+}
+
+void ConversionGroups::Note(const std::optional<FileKey>& key, const Seen& seen) {
+    if (key) {
+        seen_.insert_or_assign(*key, seen);
+    }
+}
+
+void ConversionGroups::Settle(Pending& pending) {
+    try {
+        if (pending.conversion) {
+            pending.conversion->Settle();
+        }
+    } catch (...) {
+        pending.failure = std::current_exception();
+        pending.conversion.reset();
+    }
+}
+
+void ConversionGroups::PutInPlace(Pending& pending, GroupEnd& end) {
+    if (pending.again) {
+        const Seen* first = Find(pending.key);
+        pending.failure = std::make_exception_ptr(
+            std::runtime_error("same file as " + first->name + "; " +
+                               (first->converted ? "converted once" : "not converted")));
+    }
+    try {
+        if (pending.conversion) {
+            pending.conversion->PutInPlace(&end);
+            Note(pending.key, {pending.file, true});
+            Note(KeyOf(pending.file), {pending.file, true});
+        }
+    } catch (...) {
+        pending.failure = std::current_exception();
+        pending.conversion.reset();
+    }
+    done_({pending.file, pending.conversion.get(), pending.failure, pending.again});
+    pending.conversion.reset(); // unlocked only once it is replaced
 }

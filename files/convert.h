@@ -11,9 +11,14 @@
 #include "translate.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // Converts the file loadfilename in place, read as the system's editors save their text. True
 // once the file holds the converted text; false, with the file as it was, when ask said no. The
@@ -85,4 +90,77 @@ class FileConversion {
     unsigned codePage_;
     TextEncoding encoding_ = TextEncoding::SingleByte;
     bool typedJudged_ = false;
+};
+
+// Several files converted in place in groups, so that the disk stores the converted texts of a
+// group together rather than one file's after another's: each file is opened, locked and
+// converted into its temporary file as it is added; once the group is full, or at Finish, every
+// temporary file is made durable, several at once, and each file is checked and put in place in
+// turn as soon as its own is; then the old files are closed and each folder synced once. A file
+// fares exactly as it would alone. A file named again, through a link or not, is converted once.
+class ConversionGroups {
+  public:
+    // What became of a file, handed back in the order the files were added, on the thread that
+    // adds them: converted, now in place and still locked; or failure, why it was not, which for
+    // a file named again (again) says "same file as NAME; converted once" or "...; not
+    // converted"; neither where open returned none.
+    struct Outcome {
+        const std::string& file;
+        FileConversion* converted;
+        std::exception_ptr failure;
+        bool again;
+    };
+    // done must not throw.
+    using Done = std::function<void(const Outcome&)>;
+    // The file's conversion, opened and judged, or none where it is not to be converted; what it
+    // raises is the file's failure.
+    using Open = std::function<std::unique_ptr<FileConversion>()>;
+
+    // A group holds at most this many files (fewer where the limit of open files is lower), and
+    // no more once its files hold this many bytes: little waits unwritten at a time. Larger groups
+    // measured no faster.
+    static constexpr std::size_t GroupFiles = 384;
+    static constexpr std::uint64_t GroupBytes = std::uint64_t{32} << 20;
+
+    // openFiles: how many files the process may have open. A file of a group holds two open
+    // (itself and its temporary file) and a third while it is written back; a few more are the
+    // program's own (standard streams, folders). So each file fares as it would alone.
+    ConversionGroups(std::uint64_t openFiles, Done done);
+    ConversionGroups(const ConversionGroups&) = delete;
+    ConversionGroups& operator=(const ConversionGroups&) = delete;
+
+    void Add(const std::string& file, const Open& open);
+    // Converts the files added since the last group.
+    void Finish();
+
+  private:
+    struct Pending {
+        std::string file;
+        std::optional<FileKey> key;
+        bool again = false;
+        std::unique_ptr<FileConversion> conversion;
+        std::exception_ptr failure;
+    };
+    // A file met so far, by the keys it had before and has after, with the name it was given by.
+    struct Seen {
+        std::string name;
+        bool converted = false;
+    };
+    // Looked up by a hash of device and index, so that many files cost each the same.
+    struct KeyHash {
+        std::size_t operator()(const FileKey& key) const {
+            return std::hash<std::uint64_t>()(key.device * 0x9E3779B97F4A7C15 ^ key.index);
+        }
+    };
+
+    const Seen* Find(const std::optional<FileKey>& key) const;
+    void Note(const std::optional<FileKey>& key, const Seen& seen);
+    static void Settle(Pending& pending);
+    void PutInPlace(Pending& pending, GroupEnd& end);
+
+    const std::size_t groupFiles_;
+    const Done done_;
+    std::unordered_map<FileKey, Seen, KeyHash> seen_;
+    std::vector<Pending> group_;
+    std::uint64_t bytes_ = 0;
 };

@@ -11,7 +11,6 @@
 #include "errors.h"
 #include "readable.h"
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -150,10 +149,6 @@ class FileFailures {
     std::vector<std::pair<std::string, std::exception_ptr>> failed_;
 };
 
-// The files of a group open at once, each with its temporary file and, while it is stored, a
-// third handle: well within a process's default limit of open files.
-constexpr std::size_t GroupFiles = 64;
-
 } // namespace
 
 // A file taken for UTF-8 that holds a character without a byte is asked about, as single-byte
@@ -181,9 +176,8 @@ std::unique_ptr<FileConversion> TForm1::Opened(Direction direction, const std::s
     return conversion;
 }
 
-// Group by group: each file is opened and converted into its temporary file (the questions asked
-// in turn), then all are stored on the disk together, then each takes its file's place. The file
-// it replaces goes to the trash, where the undo finds it. The beep, once the converted files are
+// Group by group (ConversionGroups), the questions asked in turn as each file is opened. The file
+// each replaces goes to the trash, where the undo finds it. The beep, once the converted files are
 // in place, is the only sign of success. A conversion of which no file was converted leaves the
 // last undo as it was.
 void TForm1::ConvertFilesOf(Direction direction, const std::vector<std::string>& files) {
@@ -191,45 +185,28 @@ void TForm1::ConvertFilesOf(Direction direction, const std::vector<std::string>&
     std::vector<ConversionUndo> undos;
     bool converted = false;
     bool undoable = true;
-    for (std::size_t first = 0; first < files.size(); first += GroupFiles) {
-        const std::size_t count = std::min(GroupFiles, files.size() - first);
-        const auto name = [&](std::size_t i) -> const std::string& { return files[first + i]; };
-        std::vector<std::unique_ptr<FileConversion>> group(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            failures.Run(name(i), [&] { group[i] = Opened(direction, name(i)); });
-        }
-        std::vector<std::exception_ptr> unsettled(count);
-        AtOnce(count, [&](std::size_t i) {
-            try {
-                if (group[i]) {
-                    group[i]->Settle();
+    TrashReplaced trash;
+    ConversionGroups groups(RaiseOpenFileLimit(), [&](const ConversionGroups::Outcome& outcome) {
+        std::optional<TrashedFile> taken = std::exchange(trash.taken, std::nullopt);
+        if (outcome.failure) {
+            failures.Note(outcome.file, outcome.failure);
+        } else if (outcome.converted != nullptr) {
+            converted = true;
+            failures.Run(outcome.file, [&] {
+                std::optional<ConversionUndo> undo =
+                    taken ? UndoOf(outcome.file, std::move(*taken)) : std::nullopt;
+                if (undo) {
+                    undos.push_back(std::move(*undo));
+                } else {
+                    undoable = false;
                 }
-            } catch (...) {
-                unsettled[i] = std::current_exception();
-            }
-        });
-        TrashReplaced trash;
-        GroupEnd end;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (unsettled[i]) {
-                failures.Note(name(i), unsettled[i]);
-            } else if (group[i]) {
-                failures.Run(name(i), [&] {
-                    trash.taken.reset();
-                    group[i]->PutInPlace(&end);
-                    converted = true;
-                    std::optional<ConversionUndo> undo =
-                        trash.taken ? UndoOf(name(i), std::move(*trash.taken)) : std::nullopt;
-                    if (undo) {
-                        undos.push_back(std::move(*undo));
-                    } else {
-                        undoable = false;
-                    }
-                });
-            }
-            group[i].reset(); // unlocked only once it is replaced
+            });
         }
+    });
+    for (const std::string& file : files) {
+        groups.Add(file, [&] { return Opened(direction, file); });
     }
+    groups.Finish();
     if (converted) {
         if (undoable) {
             undo_ = std::move(undos);

@@ -100,7 +100,8 @@ class TForm1 : public TForm {
     // for UTF-8 that holds a character without a byte); none after a No.
     std::unique_ptr<FileConversion> Opened(Direction direction, const std::string& file);
     // Converts the files as one group, as the commands do; a file that fails leaves the others
-    // converted. One beep once any is in place; the conversion can be undone.
+    // converted, and one named twice is converted once. One beep once any is in place; the
+    // conversion can be undone.
     void ConvertFilesOf(Direction direction, const std::vector<std::string>& files);
     void ConvertClipboard(Direction direction);
 

@@ -681,19 +681,38 @@ TEST_F(Designs, TheClipboardIsConvertedLikeAFileAndLeftAsItWasOnNoOrFailure) {
     }
 }
 
+// A folder of a test's own, removed again, holding a.txt, a line of CAT text, and fxi.txt, the
+// same line as FXI text.
+struct ProgramFolder {
+    explicit ProgramFolder(const std::string& test)
+        : folder(std::filesystem::temp_directory_path() /
+                 ("varnel-" + test + "-" + std::to_string(getpid()))) {
+        std::filesystem::create_directory(folder);
+        Write(folder / "a.txt", cat);
+        Write(folder / "fxi.txt", fxi);
+    }
+    ~ProgramFolder() { std::filesystem::remove_all(folder); }
+
+    // The question that converting fxi.txt to FXI text asks.
+    std::string FxiQuestion() const {
+        return "The file \"" + (folder / "fxi.txt").string() +
+               "\" looks like FXI text already. Convert it anyway?";
+    }
+
+    const std::filesystem::path folder;
+    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
+    const Bytes fxi = {'2', char(222), 'A', 13, 10};
+};
+
 // Several files chosen at once are converted as one group: each asks its own question, a No
 // leaves that file alone, a failure leaves the others converted; one beep, and one error that
 // lists each failed file with its message. The undo puts back every file of the group. A file
 // alone keeps its own message.
 TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("varnel-group-" + std::to_string(getpid()));
-    std::filesystem::create_directory(folder);
+    const ProgramFolder files("group");
+    const std::filesystem::path& folder = files.folder;
     const auto name = [&](const char* file) { return (folder / file).string(); };
-    const Bytes cat = {'2', char(135), 'A', char(183), 13, 10};
-    const Bytes fxi = {'2', char(222), 'A', 13, 10};
-    Write(name("a.txt"), cat);
-    Write(name("fxi.txt"), fxi); // asked about, and No
+    const Bytes &cat = files.cat, &fxi = files.fxi; // fxi.txt is asked about, and No
     Write(name("b.txt"), cat);
     desktop.chooseAll = {name("a.txt"), name("gone.txt"), name("fxi.txt"), name("b.txt"),
                          name("gone2.txt")};
@@ -702,9 +721,7 @@ TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether
     EXPECT_EQ(Read(name("b.txt")), fxi);
     EXPECT_EQ(Read(name("fxi.txt")), fxi);
     EXPECT_EQ(desktop.beeps, 1);
-    EXPECT_EQ(desktop.questions, std::vector<std::string>{"The file \"" + name("fxi.txt") +
-                                                          "\" looks like FXI text already. "
-                                                          "Convert it anyway?"});
+    EXPECT_EQ(desktop.questions, std::vector<std::string>{files.FxiQuestion()});
     EXPECT_EQ(desktop.errors, std::vector<std::string>{"2 of 5 files were not converted:\n" +
                                                        name("gone.txt") + ": File not found.\n" +
                                                        name("gone2.txt") + ": File not found."});
@@ -725,6 +742,38 @@ TEST_F(Designs, SeveralFilesAreConvertedAsOneGroupAndTheirFailuresListedTogether
     desktop.chooseAll = {name("gone.txt")};
     RunHandler(desktop, [&] { form1.Button3Click(); });
     EXPECT_EQ(desktop.errors, std::vector<std::string>{"File not found."});
+    std::filesystem::remove_all(folder);
+}
+
+// A file named twice in one drop, under the same name or another, is opened and converted once,
+// as the commands convert it: the second name is listed in the error as the same file, converted
+// once or not converted, and asks no question of its own.
+TEST_F(Designs, AFileDroppedTwiceIsConvertedOnce) {
+    const ProgramFolder files("twice");
+    const std::filesystem::path& folder = files.folder;
+    const auto name = [&](const char* file) { return (folder / file).string(); };
+    const Bytes &cat = files.cat, &fxi = files.fxi; // fxi.txt is asked about, and No
+    const std::string fxiAgain = (folder / "." / "fxi.txt").string();
+    desktop.answer = false;
+    RunHandler(desktop, [&] {
+        form1.Button1DragDrop({name("a.txt"), name("fxi.txt"), name("a.txt"), fxiAgain});
+    });
+    EXPECT_EQ(Read(name("a.txt")), fxi);
+    EXPECT_EQ(Read(name("fxi.txt")), fxi);
+    EXPECT_EQ(desktop.beeps, 1);
+    EXPECT_EQ(desktop.questions, std::vector<std::string>{files.FxiQuestion()});
+    EXPECT_EQ(desktop.errors,
+              std::vector<std::string>{"2 of 4 files were not converted:\n" + name("a.txt") +
+                                       ": same file as " + name("a.txt") + "; converted once.\n" +
+                                       fxiAgain + ": same file as " + name("fxi.txt") +
+                                       "; not converted."});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2); // no temporary file is left
+
+    const TForm1::MenuItem& undo = TForm1::PopupMenu1.back();
+    RunHandler(desktop, [&] { (form1.*undo.handler)(); });
+    EXPECT_EQ(Read(name("a.txt")), cat);
     std::filesystem::remove_all(folder);
 }
 
