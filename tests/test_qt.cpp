@@ -119,9 +119,15 @@ QFileDialog* FileDialogOf(QWidget* modal) {
 
 // Enters a file name in the file dialog and confirms it with Return.
 void ChooseFile(QWidget* modal, const QString& name) {
-    auto* edit = FileDialogOf(modal)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QFileDialog* dialog = FileDialogOf(modal);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+    // The dialog takes a file selected in its list (the one chosen last) before a typed name;
+    // a user's typing in the focused name box clears that selection, a name set from here may not.
+    for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+        view->clearSelection();
+    }
     edit->setFocus();
     edit->setText(name);
     QTest::keyClick(edit, Qt::Key_Return);
