@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 CharacterEncoder::CharacterEncoder(TextEncoding encoding, const CodePage& page)
     : utf16_(IsUtf16(encoding)), little_(LittleEndian(encoding)), mark_(MarkLength(encoding) > 0) {
@@ -103,11 +104,10 @@ std::array<std::uint8_t, 4> CharacterEncoder::Encoded(char32_t c) const {
         return little_ ? std::array<std::uint8_t, 4>{byte(c), byte(c >> 8), 0, 2}
                        : std::array<std::uint8_t, 4>{byte(c >> 8), byte(c), 0, 2};
     }
-    if (c < 0x80) {
-        return {byte(c), 0, 0, 1};
-    }
-    if (c < 0x800) {
-        return {byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F)), 0, 2};
-    }
-    return {byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F)), 3};
+    std::string utf8; // at most 3 bytes, as the character lies in the Basic Multilingual Plane
+    AppendUtf8(utf8, c);
+    std::array<std::uint8_t, 4> code{};
+    std::memcpy(code.data(), utf8.data(), utf8.size());
+    code[3] = static_cast<std::uint8_t>(utf8.size());
+    return code;
 }
